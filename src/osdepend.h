@@ -1,0 +1,63 @@
+// The platform interface: everything the emulation core and the drivers ask of the platform layer goes
+// through the osd_ functions declared here, so a test can run a machine on the real platform layer or on
+// a headless one. GameOptions, the run's options, is filled by the platform before the machine starts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct OsdFile;
+
+enum OsdFileType : int {
+    OSD_FILE_ROM = 1,
+    OSD_FILE_SAMPLE = 2,
+    OSD_FILE_HISCORE = 3,
+    OSD_FILE_CONFIG = 4,
+    OSD_FILE_INPUT_LOG = 5,
+    OSD_FILE_STATE = 6,
+    OSD_FILE_ARTWORK = 7,
+};
+
+// Every option of the run after zarv.cfg and the command line are read; read-only once the game starts.
+struct GameOptions {
+    FILE* errorlog;
+    OsdFile* record;
+    OsdFile* playback;
+    int32_t debug;
+    int8_t cheat;
+    int32_t samplerate;
+    int32_t samplebits;
+    int8_t samples;
+    int32_t norotate;
+    int32_t ror;
+    int32_t rol;
+    int32_t flipx;
+    int32_t flipy;
+    int32_t beam;    // 16.16 fixed point
+    int32_t flicker; // 0..255
+    int8_t translucency;
+    int8_t antialias;
+    int8_t artwork;
+};
+
+extern GameOptions game_options;
+
+// --- File layer ---
+OsdFile* osd_fopen(const char* game, const char* filename, int filetype, int write);
+int osd_fread(OsdFile* file, void* buffer, int length);
+int osd_fwrite(OsdFile* file, const void* buffer, int length);
+int osd_fread_swap16(OsdFile* file, void* buffer, int length);
+int osd_fwrite_swap16(OsdFile* file, void* buffer, int length);
+int osd_fseek(OsdFile* file, int offset, int whence);
+void osd_fclose(OsdFile* file);
+int osd_fsize(OsdFile* file);
+uint32_t osd_fcrc(OsdFile* file);
+int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* sum);
+int osd_locate_set(const char* setname, int type);
+
+// The ROM loader's progress line. A non-zero result aborts the load.
+int osd_show_rom_loading(const char* name, int current, int total);
+
+// --- Devices around a run ---
+int osd_open_devices();
+void osd_close_devices();
