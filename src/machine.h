@@ -1,0 +1,16 @@
+// The life cycle of one emulated machine: build, run, tear down, and the once-a-frame road out of the
+// emulation to sound, video, user interface and platform.
+#pragma once
+
+int emulate_game(int game_index);
+int init_machine_emulation();
+int run_machine_emulation();
+int init_display();
+int frame_update();
+int hiscores_allowed();
+void free_machine_resources();
+void reset_frame_state();
+
+extern int input_settings_found;
+extern int full_refresh_pending;
+extern int ui_screen_dirty;
