@@ -66,8 +66,9 @@ struct CpuCoreOps {
     int ignored_low_bits;
 };
 
-// The table, one row per type at the index of its type number. A CPU core's module defines its row.
-extern const CpuCoreOps* const cpu_core_table[CPU_TYPE_COUNT];
+// The table, one row per type at the index of its type number. A CPU core's module defines its row; the
+// table itself is writable so that a test can stand a scripted core in for a type.
+extern const CpuCoreOps* cpu_core_table[CPU_TYPE_COUNT];
 extern const CpuCoreOps dummy_cpu_ops;
 
 // Trigger numbers a suspended CPU can wait for.

@@ -14,3 +14,7 @@ void reset_frame_state();
 extern int input_settings_found;
 extern int full_refresh_pending;
 extern int ui_screen_dirty;
+
+// Asked after every frame while no user interface can end the run: a headless run or a test sets it to end
+// the emulation (non-zero result) after the frame it wants. NULL means "go on".
+extern int (*frame_quit_hook)();
