@@ -78,7 +78,9 @@ constexpr int TRIGGER_HOLD_TIME = -3000;
 constexpr int TRIGGER_YIELD_TIME = -4000;
 
 // --- CPU interface table and information accessors ---
-void cpu_init();
+// Checks the table, counts the machine's CPUs, binds each to its row and starts the timers: 0 on success, 1
+// (with a message) when a CPU of the machine needs a core this build lacks.
+int cpu_init();
 int irq_acknowledge_cpu0(int line);
 int irq_acknowledge_cpu1(int line);
 int irq_acknowledge_cpu2(int line);
