@@ -11,7 +11,12 @@ int hiscores_allowed();
 void free_machine_resources();
 void reset_frame_state();
 
+struct OsdFile;
+
 extern int input_settings_found;
+// The run's input recording and its replay (the platform opens them), or NULL.
+extern OsdFile* input_record_file;
+extern OsdFile* input_playback_file;
 extern int full_refresh_pending;
 extern int ui_screen_dirty;
 

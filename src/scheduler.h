@@ -52,5 +52,12 @@ class CpuContextScope {
 void watchdog_countdown();
 
 // --- Owned by frametime.cpp ---
+extern int in_vblank;    // 1 from the vblank start to its end
+extern int frame_number; // frames ended since the last reset
+
 // Forgets the frame timers' handles: the timer pool has just been emptied (cpu_init).
 void frame_timing_forget_timers();
+// Interrupt enable 1 and vector 0xff for every CPU slot, as after a reset.
+void reset_interrupt_enables();
+// Each CPU's vblank interrupts for the frame to come; -1 for a CPU that is suspended and not held.
+void refill_interrupts_left();

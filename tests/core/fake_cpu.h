@@ -32,6 +32,7 @@ enum class FakeOp {
     Acknowledge,
     SetOpcodeBase,
     InternalInterrupt,
+    Mark, // a test's own event (fake_cpu_mark), to order machine hooks against core calls
 };
 
 struct FakeCall {
@@ -39,7 +40,8 @@ struct FakeCall {
     int cpu;  // cpu_get_active() at the call
     FakeOp op;
     int a; // Execute: budget; SetIrq/Acknowledge: line; SetNmi: state; SetPc/SetOpcodeBase/Reset: pc
-    int b; // Execute: cycles run; SetIrq: state; Acknowledge: vector returned
+    int b; // Execute: cycles run as reported; SetIrq: state; Acknowledge: vector returned
+    int c; // Execute: instructions run in the call
 };
 
 inline std::vector<FakeCall> &fake_cpu_log() {
@@ -48,6 +50,10 @@ inline std::vector<FakeCall> &fake_cpu_log() {
 }
 // Off for benchmarks, so the log's growth is not what is measured.
 inline bool fake_cpu_logging = true;
+
+inline void fake_cpu_mark(int tag, int value = 0) {
+    if (fake_cpu_logging) fake_cpu_log().push_back({0, cpu_get_active(), FakeOp::Mark, tag, value, 0});
+}
 
 // The core state: what get_context and set_context move.
 struct FakeCpuRegisters {
@@ -71,7 +77,7 @@ template <int Id> struct FakeCpu {
     static inline std::function<void()> after_instruction;
 
     static void log(FakeOp op, int a = 0, int b = 0) {
-        if (fake_cpu_logging) fake_cpu_log().push_back({Id, cpu_get_active(), op, a, b});
+        if (fake_cpu_logging) fake_cpu_log().push_back({Id, cpu_get_active(), op, a, b, 0});
     }
 
     // Back to the state of a fresh process: no script, nothing logged.
@@ -95,6 +101,7 @@ template <int Id> struct FakeCpu {
         size_t entry = fake_cpu_log().size();
         log(FakeOp::Execute, cycles);
         icount = cycles;
+        uint32_t first = live.instructions;
         do {
             if (takes_interrupts) take_interrupts();
             icount -= cycles_per_instruction;
@@ -103,7 +110,10 @@ template <int Id> struct FakeCpu {
             if (after_instruction) after_instruction();
         } while (icount > 0);
         int ran = cycles - icount;
-        if (fake_cpu_logging) fake_cpu_log()[entry].b = ran;
+        if (fake_cpu_logging) {
+            fake_cpu_log()[entry].b = ran;
+            fake_cpu_log()[entry].c = static_cast<int>(live.instructions - first);
+        }
         return ran;
     }
     static void take_interrupts() {

@@ -2,9 +2,14 @@
 // the hooks a test wants, bound as the running game and spec.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
+#include <string>
 
+#include "cpuintrf.h"
 #include "driver.h"
+#include "machine.h"
 
 inline MachineCpu test_cpu(uint32_t type, int clock, int vblank_per_frame = 0, int (*vblank)() = nullptr) {
     MachineCpu cpu{};
@@ -18,6 +23,7 @@ inline MachineCpu test_cpu(uint32_t type, int clock, int vblank_per_frame = 0, i
 struct TestMachine {
     MachineSpec spec{};
     GameEntry game{};
+    int sample_rate = 0;
 
     explicit TestMachine(std::initializer_list<MachineCpu> cpus, int frames_per_second = 60) {
         int n = 0;
@@ -40,5 +46,38 @@ struct TestMachine {
         current_spec = &spec;
         active_machine->game = &game;
         active_machine->spec = &spec;
+        active_machine->sample_rate = sample_rate;
+    }
+
+    // Builds the CPUs and runs the emulation until `frames` frames have been updated; `each_frame` runs at
+    // every frame update.
+    void run_frames(int frames, std::function<void()> each_frame = nullptr) {
+        bind();
+        if (cpu_init() != 0) return;
+        frames_left() = frames;
+        frame_action() = std::move(each_frame);
+        frame_quit_hook = [] {
+            if (frame_action()) frame_action()();
+            return --frames_left() <= 0 ? 1 : 0;
+        };
+        cpu_run();
+        frame_quit_hook = nullptr;
+        frame_action() = nullptr;
+    }
+    static int &frames_left() {
+        static int left;
+        return left;
+    }
+    static std::function<void()> &frame_action() {
+        static std::function<void()> action;
+        return action;
     }
 };
+
+// What a test wrote to a temporary file (the error log, say).
+inline std::string read_whole_file(FILE *f) {
+    std::string text;
+    std::rewind(f);
+    for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+    return text;
+}
