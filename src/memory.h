@@ -4,6 +4,7 @@
 // access with one or two byte look-ups and either touch host memory directly or call one handler.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -29,8 +30,12 @@ enum MapCode : int {
     MAP_BANK7 = -16,
     MAP_BANK8 = -17,
 };
-constexpr int map_bank_code(int n) { return MAP_BANK1 - (n - 1); } // bank n (1-8) as a map code
-constexpr int map_code_bank(int code) { return MAP_BANK1 - code + 1; } // 1-8 for a bank code
+constexpr int map_bank_code(int n) {
+    return MAP_BANK1 - (n - 1);
+} // bank n (1-8) as a map code
+constexpr int map_code_bank(int code) {
+    return MAP_BANK1 - code + 1;
+} // 1-8 for a bank code
 
 // "Handler function or code" of a map row: fn when a function serves the range, else code.
 struct MemReadHandler {
@@ -54,15 +59,15 @@ struct ReadMapEntry {
     int32_t start;
     int32_t end = 0;
     MemReadHandler handler = {};
-    uint8_t** base = nullptr;
-    int32_t* size = nullptr;
+    uint8_t **base = nullptr;
+    int32_t *size = nullptr;
 };
 struct WriteMapEntry {
     int32_t start;
     int32_t end = 0;
     MemWriteHandler handler = {};
-    uint8_t** base = nullptr;
-    int32_t* size = nullptr;
+    uint8_t **base = nullptr;
+    int32_t *size = nullptr;
 };
 struct PortReadEntry {
     int32_t start;
@@ -77,38 +82,40 @@ struct PortWriteEntry {
 constexpr int32_t MAP_END = -1;
 
 // Element numbers of the lookup tables.
-constexpr int ELEMENT_DIRECT = 0;    // the CPU's region
-constexpr int ELEMENT_UNMAPPED = 9;  // every page starts with it
+constexpr int ELEMENT_DIRECT = 0;   // the CPU's region
+constexpr int ELEMENT_UNMAPPED = 9; // every page starts with it
 constexpr int ELEMENT_NOP = 10;
-constexpr int ELEMENT_RAMROM = 11;   // write side only
-constexpr int ELEMENT_ROM = 12;      // write side only
+constexpr int ELEMENT_RAMROM = 11; // write side only
+constexpr int ELEMENT_ROM = 12;    // write side only
 constexpr int ELEMENT_FIRST_HANDLER = 13;
 constexpr int ELEMENT_COUNT = 64;
 constexpr int ELEMENT_SUBTABLE = 64; // 64 + n: second-level table n
 constexpr int SUBTABLE_COUNT = 64;
 
 // The current context: the tables of the CPU whose memory is being accessed.
-extern uint8_t* active_read_elements;
-extern uint8_t* active_write_elements;
+extern uint8_t *active_read_elements;
+extern uint8_t *active_write_elements;
 extern uint8_t read_subtables[SUBTABLE_COUNT][256];
 extern uint8_t write_subtables[SUBTABLE_COUNT][256];
-extern uint8_t* bank_base[9];
+extern uint8_t *bank_base[9];
 extern mem_read_handler read_element_handler[ELEMENT_COUNT];
 extern mem_write_handler write_element_handler[ELEMENT_COUNT];
 extern uint32_t read_element_offset[ELEMENT_COUNT];
 extern uint32_t write_element_offset[ELEMENT_COUNT];
-extern uint8_t* active_ram_base;
-extern uint8_t* active_opcode_region;
-extern const PortReadEntry* active_port_read_map;
-extern const PortWriteEntry* active_port_write_map;
+extern uint8_t *active_ram_base;
+extern uint8_t *active_opcode_region;
+extern const PortReadEntry *active_port_read_map;
+extern const PortWriteEntry *active_port_write_map;
 extern uint32_t active_port_mask;
-extern uint8_t* opcode_base;
-extern uint8_t* opcode_arg_base;
+extern uint8_t *opcode_base;
+extern uint8_t *opcode_arg_base;
 extern int opcode_element;
 extern int opcode_region_cpu;
+// NULL, or consulted by the op-code base functions: it gives the address to use, or -1 to keep the bases.
+extern int32_t (*opcode_base_hook)(uint32_t address);
 
 // Life cycle and context.
-int memory_init();     // 1 success, 0 failure
+int memory_init(); // 1 success, 0 failure
 void memory_shutdown();
 void memory_set_context(int cpu);
 void memory_save_context(int cpu);
@@ -120,7 +127,8 @@ void set_read_bank_handler(int bank, MemReadHandler handler);
 void set_write_bank_handler(int bank, MemWriteHandler handler);
 void memory_set_opcode_base_hook(int32_t (*hook)(uint32_t address));
 void memory_reset_opcode_base();
-uint8_t* memory_host_pointer(int cpu, uint32_t address);
+// Host address of a CPU's byte as its direct accesses see it; NULL for an address backed by no host memory.
+uint8_t *memory_host_pointer(int cpu, uint32_t address);
 
 // I/O ports (the Z80's IN and OUT).
 uint32_t io_port_read(uint32_t port);
@@ -142,16 +150,138 @@ void ramrom_write(uint32_t offset, uint32_t data);
 
 // Bus access functions. The Z80 uses the 16-bit byte bus, the 68000 the 24-bit bus of big-endian 16-bit
 // words whose regions hold each word in host order (the byte at address a lies at host offset a ^ 1).
-uint32_t bus16_read_byte(uint32_t address);
-void bus16_write_byte(uint32_t address, uint32_t data);
+// Addresses are cut to the bus width, as the address lines of the chip do. RAM, ROM and bank elements are
+// served inline with one or two table look-ups and a host access; only handler elements cost a call.
+namespace bus_detail {
+
+static_assert(std::endian::native == std::endian::little, "regions hold 16-bit words in host order");
+
+// Element of address a in a table of first-level shift F whose second-level tables index (a >> L) & M.
+template <int F, int L, uint32_t M>
+inline unsigned element(const uint8_t *table, const uint8_t (*subtables)[256], uint32_t a) {
+    unsigned e = table[a >> F];
+    if (e >= ELEMENT_SUBTABLE) e = subtables[e - ELEMENT_SUBTABLE][(a >> L) & M];
+    return e;
+}
+inline unsigned read16(uint32_t a) {
+    return element<4, 0, 0xf>(active_read_elements, read_subtables, a);
+}
+inline unsigned write16(uint32_t a) {
+    return element<4, 0, 0xf>(active_write_elements, write_subtables, a);
+}
+inline unsigned read24(uint32_t a) {
+    return element<9, 1, 0xff>(active_read_elements, read_subtables, a);
+}
+inline unsigned write24(uint32_t a) {
+    return element<9, 1, 0xff>(active_write_elements, write_subtables, a);
+}
+
+constexpr unsigned LAST_DIRECT = 8; // elements 0 (the region) and 1-8 (banks) are host memory
+constexpr uint32_t MASK24 = 0xffffff;
+
+// Host address of a direct element's byte; word accesses take their even byte, so a word or long at an odd
+// address never reaches beyond the two-byte unit that the table look-up vouched for.
+inline uint8_t *host(unsigned e, uint32_t offset) {
+    return bank_base[e] + offset;
+}
+inline uint32_t host16(const uint8_t *p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void store16(uint8_t *p, uint32_t d) {
+    const uint16_t v = static_cast<uint16_t>(d);
+    std::memcpy(p, &v, 2);
+}
+inline uint32_t word24(unsigned e, uint32_t a) {
+    if (e <= LAST_DIRECT) return host16(host(e, (a - read_element_offset[e]) & ~1u));
+    return read_element_handler[e](a - read_element_offset[e]) & 0xffff;
+}
+inline void store_word24(unsigned e, uint32_t a, uint32_t d) {
+    if (e <= LAST_DIRECT)
+        store16(host(e, (a - write_element_offset[e]) & ~1u), d);
+    else
+        write_element_handler[e](a - write_element_offset[e], d & 0xffff);
+}
+// A long whose two words lie in one first-level page of a plain (unsplit) entry is one host access.
+inline bool long_in_one_page24(uint32_t a) {
+    return (a & 0x1fe) != 0x1fe;
+}
+
+} // namespace bus_detail
+
+inline uint32_t bus16_read_byte(uint32_t address) {
+    const uint32_t a = address & 0xffff;
+    const unsigned e = bus_detail::read16(a);
+    if (e == ELEMENT_DIRECT) return active_ram_base[a];
+    return read_element_handler[e](a - read_element_offset[e]) & 0xff;
+}
+inline void bus16_write_byte(uint32_t address, uint32_t data) {
+    const uint32_t a = address & 0xffff;
+    const unsigned e = bus_detail::write16(a);
+    if (e == ELEMENT_DIRECT)
+        active_ram_base[a] = static_cast<uint8_t>(data);
+    else
+        write_element_handler[e](a - write_element_offset[e], data & 0xff);
+}
 void bus16_set_opcode_base(uint32_t pc);
 
-uint32_t bus24_read_byte(uint32_t address);
-uint32_t bus24_read_word(uint32_t address);
-uint32_t bus24_read_long(uint32_t address);
-void bus24_write_byte(uint32_t address, uint32_t data);
-void bus24_write_word(uint32_t address, uint32_t data);
-void bus24_write_long(uint32_t address, uint32_t data);
+inline uint32_t bus24_read_byte(uint32_t address) {
+    using namespace bus_detail;
+    const uint32_t a = address & MASK24;
+    const unsigned e = read24(a);
+    if (e <= LAST_DIRECT) return *host(e, (a - read_element_offset[e]) ^ 1);
+    const uint32_t word = read_element_handler[e]((a & ~1u) - read_element_offset[e]);
+    return (a & 1 ? word : word >> 8) & 0xff;
+}
+inline uint32_t bus24_read_word(uint32_t address) {
+    using namespace bus_detail;
+    const uint32_t a = address & MASK24;
+    return word24(read24(a), a);
+}
+inline uint32_t bus24_read_long(uint32_t address) {
+    using namespace bus_detail;
+    const uint32_t a = address & MASK24;
+    const unsigned first = active_read_elements[a >> 9];
+    if (first <= LAST_DIRECT && long_in_one_page24(a)) {
+        uint32_t v;
+        std::memcpy(&v, host(first, (a - read_element_offset[first]) & ~1u), 4);
+        return (v << 16) | (v >> 16);
+    }
+    // The second word is looked up on its own and wraps to 24 bits at the top of the address space.
+    const uint32_t high = word24(read24(a), a);
+    const uint32_t b = (a + 2) & MASK24;
+    return (high << 16) | word24(read24(b), b);
+}
+inline void bus24_write_byte(uint32_t address, uint32_t data) {
+    using namespace bus_detail;
+    const uint32_t a = address & MASK24;
+    const unsigned e = write24(a);
+    const uint32_t d = data & 0xff;
+    if (e <= LAST_DIRECT)
+        *host(e, (a - write_element_offset[e]) ^ 1) = static_cast<uint8_t>(d);
+    else
+        write_element_handler[e]((a & ~1u) - write_element_offset[e],
+                                 a & 1 ? d | 0xff000000u : (d << 8) | 0x00ff0000u);
+}
+inline void bus24_write_word(uint32_t address, uint32_t data) {
+    using namespace bus_detail;
+    const uint32_t a = address & MASK24;
+    store_word24(write24(a), a, data);
+}
+inline void bus24_write_long(uint32_t address, uint32_t data) {
+    using namespace bus_detail;
+    const uint32_t a = address & MASK24;
+    const unsigned first = active_write_elements[a >> 9];
+    if (first <= LAST_DIRECT && long_in_one_page24(a)) {
+        const uint32_t v = (data << 16) | (data >> 16);
+        std::memcpy(host(first, (a - write_element_offset[first]) & ~1u), &v, 4);
+        return;
+    }
+    store_word24(write24(a), a, data >> 16);
+    const uint32_t b = (a + 2) & MASK24;
+    store_word24(write24(b), b, data);
+}
 void bus24_set_opcode_base(uint32_t pc);
 
 // Families no machine of this system uses; built on the same look-up.
