@@ -42,6 +42,19 @@ struct GameOptions {
 
 extern GameOptions game_options;
 
+// The Neo Geo driver's own options, read with the others before the game starts.
+struct NeogeoOptions {
+    int clock;             // main CPU clock in MHz
+    int altloader;         // alternative sprite ROM loader
+    int force16;           // 16-bit colour for the machine
+    int eagle;             // Eagle 2x scaling
+    int nosfix;            // clear the fix-layer ROM after loading
+    const char* savepath;  // quick-state directory
+    const char* combopath; // combo-file directory
+};
+
+extern NeogeoOptions neogeo_options;
+
 // --- File layer ---
 OsdFile* osd_fopen(const char* game, const char* filename, int filetype, int write);
 int osd_fread(OsdFile* file, void* buffer, int length);
@@ -57,6 +70,10 @@ int osd_locate_set(const char* setname, int type);
 
 // The ROM loader's progress line. A non-zero result aborts the load.
 int osd_show_rom_loading(const char* name, int current, int total);
+
+// The wait after a "Press return" line: reads one character from standard input; goes on at end of input,
+// and without a terminal it does not wait for input that is not there yet.
+void osd_wait_for_return();
 
 // --- Devices around a run ---
 int osd_open_devices();

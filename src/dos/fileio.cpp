@@ -1,0 +1,476 @@
+// The file layer: opens every file a game reads or writes by its kind. ROM images and zip members are read
+// whole at open time with their CRC-32; other files are plain streams. Owns the two search paths, the
+// file-status cache, the "-romdir" replacement name and the console lines of the ROM loader.
+#include "dos/fileio.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dos/options.h"
+#include "errorlog.h"
+#include "machine.h"
+#include "zip.h"
+
+namespace {
+
+struct PathList {
+    char buffer[MAX_PATH_TEXT + 1];
+    char *entries[MAX_PATH_ENTRIES];
+    int count;
+};
+
+PathList rom_paths;
+PathList sample_paths;
+
+struct StatEntry {
+    std::string name;
+    int result;
+    struct stat status;
+};
+
+// Most recently used first; its size is fixed when the search paths are first read.
+std::vector<StatEntry> stat_cache;
+size_t stat_cache_size = 0;
+
+std::string romdir_name;
+
+// osd_locate_set goes on from here when called without a name.
+std::string locate_name;
+int locate_next = 0;
+
+// Larger files do not fit the handle's 32-bit length.
+constexpr long long MAX_WHOLE_FILE = 0x7fffffff;
+
+std::string join(const std::string &dir, const std::string &name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// A configured directory; an empty one means the current directory, never the root.
+std::string directory_or_current(const std::string &dir) {
+    return dir.empty() ? std::string(".") : dir;
+}
+
+bool is_directory(const std::string &path) {
+    struct stat status;
+    return cached_stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool exists(const std::string &path, struct stat *status) {
+    return cached_stat(path.c_str(), status) == 0;
+}
+
+OsdFile *new_handle() {
+    return new (std::nothrow) OsdFile{};
+}
+
+OsdFile *open_stream(const std::string &path) {
+    FILE *file = std::fopen(resolve_name_case(path).c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    OsdFile *handle = new_handle();
+    if (handle == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    handle->file = file;
+    handle->kind = OSD_KIND_STREAM;
+    return handle;
+}
+
+OsdFile *open_write_stream(const std::string &path) {
+    std::string target = resolve_name_case(path);
+    std::string temp = target + ".new";
+    FILE *file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr) return nullptr;
+    OsdFile *handle = new_handle();
+    if (handle == nullptr) {
+        std::fclose(file);
+        std::remove(temp.c_str());
+        return nullptr;
+    }
+    handle->file = file;
+    handle->kind = OSD_KIND_STREAM;
+    handle->write_target = target;
+    handle->write_temp = temp;
+    return handle;
+}
+
+OsdFile *open_whole(const std::string &path) {
+    uint8_t *data = nullptr;
+    unsigned int length = 0;
+    uint32_t crc = 0;
+    if (load_file_whole(path.c_str(), &data, &length, &crc) != 0) return nullptr;
+    OsdFile *handle = new_handle();
+    if (handle == nullptr) {
+        std::free(data);
+        return nullptr;
+    }
+    handle->data = data;
+    handle->length = int32_t(length);
+    handle->crc = crc;
+    handle->kind = OSD_KIND_WHOLE;
+    return handle;
+}
+
+OsdFile *open_zip_member(const std::string &zip_path, const char *filename) {
+    uint8_t *data = nullptr;
+    unsigned int length = 0;
+    if (zip_load_file(zip_path.c_str(), filename, &data, &length) != 0) return nullptr;
+    OsdFile *handle = length <= MAX_WHOLE_FILE ? new_handle() : nullptr;
+    if (handle == nullptr) {
+        std::free(data);
+        return nullptr;
+    }
+    logerror("Using (osd_fopen) zip file for %s\n", filename);
+    handle->data = data;
+    handle->length = int32_t(length);
+    handle->crc = crc32_accumulate(0, data, length);
+    handle->kind = OSD_KIND_ZIP;
+    return handle;
+}
+
+// A ROM from a plain directory is read whole; a sample stays a stream.
+OsdFile *open_plain_member(const std::string &path, int filetype) {
+    return filetype == OSD_FILE_ROM ? open_whole(path) : open_stream(path);
+}
+
+OsdFile *open_rom_or_sample(const char *name, const char *filename, int filetype) {
+    const PathList &paths = filetype == OSD_FILE_ROM ? rom_paths : sample_paths;
+    for (int i = 0; i < paths.count; i++) {
+        std::string set = join(paths.entries[i], name);
+        if (is_directory(set)) {
+            if (OsdFile *handle = open_plain_member(join(set, filename), filetype)) return handle;
+        }
+        std::string zip = set + ".zip";
+        struct stat status;
+        if (exists(zip, &status)) {
+            // A directory that carries an archive's name is read as a directory; handing it to the zip
+            // reader would only print a corrupt-archive message.
+            OsdFile *handle = S_ISDIR(status.st_mode) ? open_plain_member(join(zip, filename), filetype)
+                                                      : open_zip_member(resolve_name_case(zip), filename);
+            if (handle != nullptr) return handle;
+        }
+    }
+    return nullptr;
+}
+
+// The three places of a per-game file in its directory: plain, and in directories named like archives.
+OsdFile *open_game_file(const std::string &dir, const char *name, const char *extension, bool write,
+                        bool archive_forms) {
+    const std::string file = std::string(name) + extension;
+    const std::string places[3] = {join(dir, file), join(dir + ".zip", file), join(dir + ".zif", file)};
+    for (int i = 0; i < (archive_forms ? 3 : 1); i++) {
+        OsdFile *handle = write ? open_write_stream(places[i]) : open_stream(places[i]);
+        if (handle != nullptr) return handle;
+    }
+    return nullptr;
+}
+
+// "-romdir" stands for the caller's name; the shared "default" settings file keeps its own name, since
+// it would otherwise become the same file as the game's settings.
+const char *effective_name(const char *name, int filetype) {
+    if (romdir_name.empty()) return name;
+    if (filetype == OSD_FILE_CONFIG && name != nullptr && std::strcmp(name, "default") == 0) return name;
+    return romdir_name.c_str();
+}
+
+int real_stat(const char *name, struct stat *status) {
+    return ::stat(resolve_name_case(name).c_str(), status) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+bool is_plain_file_name(const char *name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr) return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+std::string resolve_name_case(const std::string &path) {
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) == 0) return path;
+
+    std::string resolved = path[0] == '/' ? "/" : "";
+    size_t start = 0;
+    bool matching = true;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) continue;
+        std::string candidate = join(resolved, component);
+        if (matching && component != "." && component != ".." && ::lstat(candidate.c_str(), &status) != 0) {
+            DIR *dir = opendir(resolved.empty() ? "." : resolved.c_str());
+            bool found = false;
+            if (dir != nullptr) {
+                while (dirent *entry = readdir(dir)) {
+                    if (strcasecmp(entry->d_name, component.c_str()) == 0) {
+                        candidate = join(resolved, entry->d_name);
+                        found = true;
+                        break;
+                    }
+                }
+                closedir(dir);
+            }
+            // Below a component that matches nothing there is nothing to match against.
+            matching = found;
+        }
+        resolved = candidate;
+    }
+    return resolved;
+}
+
+int split_path_list(const char *text, char *buffer, char **entries) {
+    std::strncpy(buffer, text != nullptr ? text : "", MAX_PATH_TEXT);
+    buffer[MAX_PATH_TEXT] = '\0';
+    int count = 0;
+    char *save = nullptr;
+    for (char *token = strtok_r(buffer, ";", &save); token != nullptr && count < MAX_PATH_ENTRIES;
+         token = strtok_r(nullptr, ";", &save)) {
+        entries[count++] = token;
+    }
+    return count;
+}
+
+void init_search_paths(const char *rompath, const char *samplepath) {
+    rom_paths.count = split_path_list(rompath, rom_paths.buffer, rom_paths.entries);
+    sample_paths.count = split_path_list(samplepath, sample_paths.buffer, sample_paths.entries);
+    if (stat_cache_size == 0) {
+        stat_cache_size = size_t(rom_paths.count) * 6 + 6;
+        stat_cache.reserve(stat_cache_size);
+        logerror("File cache allocated for %d entries\n", int(stat_cache_size));
+    }
+}
+
+int cached_stat(const char *name, struct stat *status) {
+    if (stat_cache_size == 0) return real_stat(name, status);
+    auto hit = std::find_if(stat_cache.begin(), stat_cache.end(),
+                            [name](const StatEntry &entry) { return entry.name == name; });
+    if (hit == stat_cache.end()) {
+        // A miss takes the least recently used place (or a free one) and puts it at the front.
+        if (stat_cache.size() < stat_cache_size) stat_cache.emplace_back();
+        hit = stat_cache.end() - 1;
+        hit->name = name;
+        hit->result = real_stat(name, &hit->status);
+    }
+    std::rotate(stat_cache.begin(), hit, hit + 1);
+    const StatEntry &entry = stat_cache.front();
+    if (entry.result == 0) *status = entry.status;
+    return entry.result;
+}
+
+int load_file_whole(const char *name, uint8_t **data, unsigned int *length, uint32_t *crc) {
+    FILE *file = std::fopen(resolve_name_case(name).c_str(), "rb");
+    if (file == nullptr) return -1;
+    long long size = -1;
+    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
+    if (size < 0 || size > MAX_WHOLE_FILE) {
+        std::fclose(file);
+        return -1;
+    }
+    auto *buffer = static_cast<uint8_t *>(std::malloc(size_t(size) + 1));
+    if (buffer == nullptr) {
+        std::fclose(file);
+        return -1;
+    }
+    if (fseeko(file, 0, SEEK_SET) != 0 || std::fread(buffer, 1, size_t(size), file) != size_t(size)) {
+        std::free(buffer);
+        std::fclose(file);
+        return -1;
+    }
+    std::fclose(file);
+    *length = unsigned(size);
+    *crc = crc32_accumulate(0, buffer, unsigned(size));
+    if (data != nullptr)
+        *data = buffer;
+    else
+        std::free(buffer);
+    return 0;
+}
+
+void set_romdir_name(const char *name) {
+    romdir_name = name != nullptr ? name : "";
+}
+
+OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int write) {
+    const char *name = effective_name(game, filetype);
+    switch (filetype) {
+    case OSD_FILE_ROM:
+    case OSD_FILE_SAMPLE:
+        if (write || !is_plain_file_name(name) || !is_plain_file_name(filename)) return nullptr;
+        return open_rom_or_sample(name, filename, filetype);
+    case OSD_FILE_HISCORE:
+        if (!is_plain_file_name(name) || !hiscores_allowed()) return nullptr;
+        return open_game_file(directory_or_current(directory_options.hi), name, ".hi", write, true);
+    case OSD_FILE_CONFIG:
+        if (!is_plain_file_name(name)) return nullptr;
+        return open_game_file(directory_or_current(directory_options.cfg), name, ".cfg", write, true);
+    case OSD_FILE_STATE:
+        if (!is_plain_file_name(name)) return nullptr;
+        return open_game_file(directory_or_current(directory_options.sta), name, ".sta", write, true);
+    case OSD_FILE_INPUT_LOG:
+        if (!is_plain_file_name(name)) return nullptr;
+        return open_game_file(directory_or_current(directory_options.inp), name, ".inp", write, false);
+    case OSD_FILE_ARTWORK:
+        if (write || !is_plain_file_name(filename)) return nullptr;
+        return open_stream(join(directory_or_current(directory_options.artwork), filename));
+    default: return nullptr;
+    }
+}
+
+int osd_fread(OsdFile *file, void *buffer, int length) {
+    if (file->kind == OSD_KIND_STREAM) {
+        if (file->file == nullptr || length <= 0) return 0;
+        return int(std::fread(buffer, 1, size_t(length), file->file));
+    }
+    if (file->data == nullptr || length <= 0 || file->pos < 0 || file->pos >= file->length) return 0;
+    int count = std::min(length, file->length - file->pos);
+    std::memcpy(buffer, file->data + file->pos, size_t(count));
+    file->pos += count;
+    return count;
+}
+
+int osd_fwrite(OsdFile *file, const void *buffer, int length) {
+    if (file->kind != OSD_KIND_STREAM || file->file == nullptr || length <= 0) return 0;
+    return int(std::fwrite(buffer, 1, size_t(length), file->file));
+}
+
+namespace {
+void swap_pairs(void *buffer, int length) {
+    auto *bytes = static_cast<uint8_t *>(buffer);
+    for (int i = 0; i + 1 < length; i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+}
+} // namespace
+
+int osd_fread_swap16(OsdFile *file, void *buffer, int length) {
+    int count = osd_fread(file, buffer, length);
+    swap_pairs(buffer, length);
+    return count;
+}
+
+int osd_fwrite_swap16(OsdFile *file, void *buffer, int length) {
+    swap_pairs(buffer, length);
+    int count = osd_fwrite(file, buffer, length);
+    swap_pairs(buffer, length);
+    return count;
+}
+
+int osd_fseek(OsdFile *file, int offset, int whence) {
+    if (file->kind == OSD_KIND_STREAM)
+        return file->file != nullptr ? std::fseek(file->file, offset, whence) : -1;
+    long long base;
+    switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = file->pos; break;
+    case SEEK_END: base = file->length; break;
+    default: return 0;
+    }
+    // Positions outside the data are kept; reads there give nothing.
+    file->pos = int32_t(std::clamp(base + offset, -1LL, MAX_WHOLE_FILE));
+    return 0;
+}
+
+void osd_fclose(OsdFile *file) {
+    if (file == nullptr) return;
+    if (file->file != nullptr) {
+        bool complete = std::fflush(file->file) == 0 && !std::ferror(file->file);
+        if (!file->write_temp.empty() && complete) complete = fsync(fileno(file->file)) == 0;
+        complete = std::fclose(file->file) == 0 && complete;
+        if (!file->write_temp.empty()) {
+            if (complete) complete = std::rename(file->write_temp.c_str(), file->write_target.c_str()) == 0;
+            if (!complete) {
+                std::remove(file->write_temp.c_str());
+                logerror("%s could not be written completely; the previous file is kept\n",
+                         file->write_target.c_str());
+            }
+        }
+    }
+    std::free(file->data);
+    delete file;
+}
+
+int osd_fsize(OsdFile *file) {
+    return file->kind == OSD_KIND_STREAM ? 0 : file->length;
+}
+
+uint32_t osd_fcrc(OsdFile *file) {
+    return file->kind == OSD_KIND_STREAM ? 0 : file->crc;
+}
+
+int osd_fchecksum(const char *game, const char *filename, unsigned int *length, unsigned int *sum) {
+    const char *name = effective_name(game, OSD_FILE_ROM);
+    if (!is_plain_file_name(name) || !is_plain_file_name(filename)) return -1;
+    for (int i = 0; i < rom_paths.count; i++) {
+        std::string set = join(rom_paths.entries[i], name);
+        uint32_t crc = 0;
+        if (is_directory(set) && load_file_whole(join(set, filename).c_str(), nullptr, length, &crc) == 0) {
+            *sum = crc;
+            return 0;
+        }
+        std::string zip = set + ".zip";
+        struct stat status;
+        if (exists(zip, &status) && !S_ISDIR(status.st_mode) &&
+            zip_find_checksum(resolve_name_case(zip).c_str(), filename, length, sum) == 0) {
+            logerror("Using (osd_fchecksum) zip file for %s\n", filename);
+            return 0;
+        }
+        std::string zif = set + ".zif";
+        if (exists(zif, &status) &&
+            load_file_whole(join(zif, filename).c_str(), nullptr, length, &crc) == 0) {
+            *sum = crc;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int osd_locate_set(const char *setname, int type) {
+    if (type != OSD_FILE_ROM && type != OSD_FILE_SAMPLE) return 0;
+    if (setname != nullptr) {
+        locate_name = setname;
+        locate_next = 0;
+    }
+    if (!is_plain_file_name(locate_name.c_str())) return 0;
+    const PathList &paths = type == OSD_FILE_ROM ? rom_paths : sample_paths;
+    for (int i = locate_next; i < paths.count; i++) {
+        std::string set = join(paths.entries[i], locate_name);
+        struct stat status;
+        if (exists(set, &status) || exists(set + ".zip", &status) || exists(set + ".zif", &status)) {
+            locate_next = i + 1;
+            return i + 1;
+        }
+    }
+    locate_next = paths.count;
+    return 0;
+}
+
+int osd_show_rom_loading(const char *name, int current, int total) {
+    (void)current;
+    (void)total;
+    if (name != nullptr)
+        std::printf("loading %-12s\r", name);
+    else
+        std::printf("%20s\r", "");
+    std::fflush(stdout);
+    return 0;
+}
+
+void osd_wait_for_return() {
+    std::fflush(stdout);
+    if (!isatty(STDIN_FILENO)) {
+        // Without a terminal nobody is there to press return: take what is ready, never wait for more.
+        pollfd input = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 0) <= 0) return;
+    }
+    std::getchar();
+}

@@ -1,0 +1,57 @@
+// The file layer: where each kind of game file lives (search paths of directories and zip archives for ROMs
+// and samples, one directory per kind for the rest), the open-file handle, the file-status cache and the
+// ROM loader's progress line. Names are looked up without regard to case when the exact name is missing.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "osdepend.h"
+
+constexpr int MAX_PATH_ENTRIES = 20;
+constexpr int MAX_PATH_TEXT = 255;
+
+// How an OsdFile holds its contents.
+enum OsdFileKind : int32_t {
+    OSD_KIND_STREAM = 0, // an open stdio stream
+    OSD_KIND_WHOLE = 1,  // a ROM image read whole from a plain file
+    OSD_KIND_ZIP = 2,    // a zip member, inflated into memory
+};
+
+struct OsdFile {
+    FILE *file;
+    uint8_t *data;
+    int32_t pos;
+    int32_t length;
+    int32_t kind;
+    uint32_t crc;
+    // A stream opened for writing writes to a temporary name beside its target; closing renames it over
+    // the target only when every write went through, so a failed save never leaves a half-written file.
+    std::string write_target;
+    std::string write_temp;
+};
+
+// Splits both path lists (';'-separated, at most 20 entries each) and allocates the file-status cache on
+// the first call.
+void init_search_paths(const char *rompath, const char *samplepath);
+// Splits `text` (at most 255 characters are copied into `buffer`, which holds 256) into at most 20 entries.
+int split_path_list(const char *text, char *buffer, char **entries);
+// 0 when the file or directory exists (status filled), non-zero otherwise.
+int cached_stat(const char *name, struct stat *status);
+// Reads a whole file; 0 with its length and CRC-32 (and the bytes, owned by the caller, when `data` is not
+// NULL), -1 on any failure.
+int load_file_whole(const char *name, uint8_t **data, unsigned int *length, uint32_t *crc);
+
+// The "-romdir" word: replaces the game name in the names that osd_fopen and osd_fchecksum build.
+// NULL or empty switches the replacement off.
+void set_romdir_name(const char *name);
+
+// The name as it stands on disk: each path component that does not exist as written is matched against
+// its directory's entries without regard to case. Components that match nothing are kept as given.
+std::string resolve_name_case(const std::string &path);
+
+// A name that stays inside the directory it is joined to: not empty, no path separator, not "." or "..".
+bool is_plain_file_name(const char *name);

@@ -1,0 +1,556 @@
+// Options of a run from zarv.cfg, the game's section of it and the command line. The configuration file
+// belongs to the graphics library; this module selects it through a temporary copy so that the library's
+// write-back can be checked and renamed into place instead of truncating the user's file first.
+#include "dos/options.h"
+
+#include <allegro.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dos/fileio.h"
+#include "driver.h"
+#include "errorlog.h"
+
+int ignore_config = 0;
+GameOptions game_options;
+NeogeoOptions neogeo_options = {12, 0, 0, 0, 0, "sta", "combo"};
+
+DisplayOptions display_options;
+SoundOptions sound_options;
+InputOptions input_options;
+DirectoryOptions directory_options = {"HI",  "CFG",    "PCX",       "STA",      "ARTWORK",
+                                      "INP", ".;ROMS", ".;SAMPLES", "CHEAT.DAT"};
+
+namespace {
+
+// Missing-key markers of the getters: the library returns them when a key is absent or empty.
+constexpr const char *MISSING_TEXT = "#";
+constexpr int MISSING_INT = -777;
+constexpr float MISSING_FLOAT = 9999.0f;
+
+struct OptionContext {
+    int argc = 0;
+    char **argv = nullptr;
+    std::string game_section;
+};
+
+OptionContext context;
+
+// Text options outlive the library's copy of the file, whose strings move when a key is rewritten.
+std::string savepath_text = "sta";
+std::string combopath_text = "combo";
+
+bool has_game_section() {
+    return !context.game_section.empty();
+}
+
+bool word_is(const char *word, const char *prefix, const char *key) {
+    size_t n = std::strlen(prefix);
+    return key != nullptr && strncasecmp(word, prefix, n) == 0 && strcasecmp(word + n, key) == 0;
+}
+
+bool word_names(const char *word, const char *prefix, const char *key, const char *short_key) {
+    return word_is(word, prefix, key) || word_is(word, prefix, short_key);
+}
+
+int parse_bool(const char *text) {
+    if (strcasecmp(text, "no") == 0) return 0;
+    if (strcasecmp(text, "yes") == 0) return 1;
+    if (strcasecmp(text, "auto") == 0) return -1;
+    return int(std::strtol(text, nullptr, 10));
+}
+
+const char *bool_text(int value) {
+    return value == 0 ? "no" : value < 0 ? "auto" : "yes";
+}
+
+// The value word that follows "-key" on the command line, the last one on the line winning.
+const char *command_line_value(const char *key, const char *short_key) {
+    const char *value = nullptr;
+    for (int i = 1; i < context.argc; i++) {
+        const char *word = context.argv[i];
+        if (word[0] == '-' && word_names(word + 1, "", key, short_key) && i + 1 < context.argc) {
+            value = context.argv[++i];
+        }
+    }
+    return value;
+}
+
+int clamp_to_int(double value, int low, int high) {
+    if (std::isnan(value) || value < low) return low;
+    if (value > high) return high;
+    return int(value);
+}
+
+std::string text_option(const char *section, const char *key, const char *short_key, const char *def) {
+    return config_get_string(section, key, short_key, def);
+}
+
+} // namespace
+
+void set_option_context(int argc, char **argv, const char *game_name) {
+    context.argc = argc;
+    context.argv = argv;
+    context.game_section = game_name != nullptr ? game_name : "";
+}
+
+int config_get_bool(const char *section, const char *key, const char *short_key, int def) {
+    int value = def;
+    if (!ignore_config) {
+        const char *text = get_config_string(section, key, MISSING_TEXT);
+        if (std::strcmp(text, MISSING_TEXT) == 0)
+            set_config_string(section, key, bool_text(def));
+        else
+            value = parse_bool(text);
+        if (has_game_section()) {
+            text = get_config_string(context.game_section.c_str(), key, MISSING_TEXT);
+            if (std::strcmp(text, MISSING_TEXT) != 0) value = parse_bool(text);
+        }
+    }
+    for (int i = 1; i < context.argc; i++) {
+        const char *word = context.argv[i];
+        if (word[0] != '-') continue;
+        if (word_names(word + 1, "", key, short_key))
+            value = 1;
+        else if (word_names(word + 1, "no", key, short_key))
+            value = 0;
+        else if (word_names(word + 1, "auto", key, short_key))
+            value = -1;
+    }
+    return value;
+}
+
+namespace {
+
+// The file half of the number getters: the key's own section (where a missing key gets the default),
+// then the game's section.
+template <typename T>
+T number_from_file(const char *section, const char *key, T def, T missing,
+                   T (*get)(const char *, const char *, T), void (*set)(const char *, const char *, T)) {
+    T value = def;
+    if (ignore_config) return value;
+    T found = get(section, key, missing);
+    if (found == missing)
+        set(section, key, def);
+    else
+        value = found;
+    if (has_game_section()) {
+        found = get(context.game_section.c_str(), key, missing);
+        if (found != missing) value = found;
+    }
+    return value;
+}
+
+} // namespace
+
+int config_get_int(const char *section, const char *key, const char *short_key, int def) {
+    int value = number_from_file(section, key, def, MISSING_INT, get_config_int, set_config_int);
+    if (const char *word = command_line_value(key, short_key)) value = int(std::strtol(word, nullptr, 10));
+    return value;
+}
+
+float config_get_float(const char *section, const char *key, const char *short_key, float def) {
+    float value = number_from_file(section, key, def, MISSING_FLOAT, get_config_float, set_config_float);
+    if (const char *word = command_line_value(key, short_key)) value = std::strtof(word, nullptr);
+    return value;
+}
+
+const char *config_get_string(const char *section, const char *key, const char *short_key, const char *def) {
+    const char *value = def;
+    if (!ignore_config) {
+        const char *found = get_config_string(section, key, MISSING_TEXT);
+        if (std::strcmp(found, MISSING_TEXT) == 0)
+            set_config_string(section, key, def);
+        else
+            value = found;
+        if (has_game_section()) {
+            found = get_config_string(context.game_section.c_str(), key, MISSING_TEXT);
+            if (std::strcmp(found, MISSING_TEXT) != 0) value = found;
+        }
+    }
+    if (const char *word = command_line_value(key, short_key)) value = word;
+    return value;
+}
+
+namespace {
+
+const char *game_section_name(int game_index) {
+    // game_list ends at its first empty slot; an index past it names no game.
+    if (game_index < 0) return nullptr;
+    for (int i = 0; i <= game_index; i++)
+        if (game_list[i] == nullptr) return nullptr;
+    return game_list[game_index]->name;
+}
+
+void read_search_path_options(int argc, char **argv) {
+    directory_options.rompath = text_option("directory", "rompath", nullptr, ".;ROMS");
+    directory_options.samplepath = text_option("directory", "samplepath", nullptr, ".;SAMPLES");
+    const char *romdir = nullptr;
+    for (int i = 1; i + 1 < argc; i++)
+        if (strcasecmp(argv[i], "-romdir") == 0) romdir = argv[++i];
+    set_romdir_name(romdir);
+    init_search_paths(directory_options.rompath.c_str(), directory_options.samplepath.c_str());
+}
+
+struct TweakedKey {
+    const char *key;
+    int def;
+};
+
+constexpr TweakedKey TWEAKED_KEYS[TWEAKED_TIMING_COUNT] = {
+    {"224x288ns_h", 95},     {"224x288ns_v", 83},     {"224x288sc_h", 95},     {"224x288sc_v", 67},
+    {"288x224ns_h", 86},     {"288x224ns_v", 63},     {"288x224sc_h", 95},     {"288x224sc_v", 11},
+    {"256x256ns_h", 98},     {"256x256ns_v", 66},     {"256x256sc_h", 95},     {"256x256sc_v", 35},
+    {"256x256ns_hor_h", 85}, {"256x256ns_hor_v", 66}, {"256x256sc_hor_h", 82}, {"256x256sc_hor_v", 43},
+    {"256x256ns_57_h", 95},  {"256x256ns_57_v", 35},  {"256x256sc_57_h", 95},  {"256x256sc_57_v", 16},
+    {"256x256ns_h57_h", 85}, {"256x256ns_h57_v", 97}, {"256x256sc_h57_h", 84}, {"256x256sc_h57_v", 51},
+};
+
+struct NamedDriver {
+    const char *name;
+    uint32_t id;
+};
+
+constexpr NamedDriver VESA_DRIVERS[] = {
+    {"vesa1", driver_id('V', 'B', 'E', '1')},
+    {"vesa2b", driver_id('V', 'B', '2', 'B')},
+    {"vesa2l", driver_id('V', 'B', '2', 'L')},
+    {"vesa3", driver_id('V', 'B', 'E', '3')},
+};
+
+constexpr NamedDriver JOYSTICK_DRIVERS[] = {
+    {"none", 0},
+    {"standard", driver_id('S', 'T', 'D', ' ')},
+    {"dual", driver_id('2', 'P', 'A', 'D')},
+    {"4button", driver_id('4', 'B', 'U', 'T')},
+    {"6button", driver_id('6', 'B', 'U', 'T')},
+    {"8button", driver_id('8', 'B', 'U', 'T')},
+    {"fspro", driver_id('F', 'P', 'R', 'O')},
+    {"wingex", driver_id('W', 'I', 'N', 'G')},
+    {"sidewinder", driver_id('S', 'W', ' ', ' ')},
+    {"gamepadpro", driver_id('G', 'P', 'R', 'O')},
+    {"sneslpt1", driver_id('S', 'N', 'E', '1')},
+    {"sneslpt2", driver_id('S', 'N', 'E', '2')},
+    {"sneslpt3", driver_id('S', 'N', 'E', '3')},
+};
+
+uint32_t vesa_driver(const std::string &name) {
+    for (const NamedDriver &driver : VESA_DRIVERS)
+        if (strcasecmp(name.c_str(), driver.name) == 0) return driver.id;
+    logerror("%s is not a valid entry for vesamode\n", name.c_str());
+    return driver_id('V', 'B', '2', 'L');
+}
+
+int joystick_row(const std::string &name) {
+    for (int row = 0; row < int(std::size(JOYSTICK_DRIVERS)); row++) {
+        if (strcasecmp(name.c_str(), JOYSTICK_DRIVERS[row].name) == 0 || name == std::to_string(row))
+            return row;
+    }
+    logerror("%s is not a valid entry for a joystick\n", name.c_str());
+    return 0;
+}
+
+int stretch_mode(const std::string &text) {
+    if (strcasecmp(text.c_str(), "800x600") == 0) return 1;
+    if (strcasecmp(text.c_str(), "1024x768") == 0) return 2;
+    return 0;
+}
+
+// "-640x480" on the command line overrides the resolution key; the values of the three options that may
+// be negative numbers are not resolutions.
+std::string resolution_switch(int argc, char **argv, std::string resolution) {
+    for (int i = 1; i < argc; i++) {
+        const char *word = argv[i];
+        if (word[0] != '-' || !std::isdigit(static_cast<unsigned char>(word[1]))) continue;
+        const char *before = argv[i - 1];
+        if (i > 1 && (strcasecmp(before, "-skiplines") == 0 || strcasecmp(before, "-skipcolumns") == 0 ||
+                      strcasecmp(before, "-volume") == 0))
+            continue;
+        resolution = word + 1;
+    }
+    return resolution;
+}
+
+void split_resolution(const std::string &resolution, int *width, int *height) {
+    *width = 0;
+    *height = 0;
+    if (strcasecmp(resolution.c_str(), "auto") == 0) return;
+    std::string text = resolution.substr(0, 10);
+    size_t x = text.find_first_of("xX");
+    *width = int(std::strtol(text.substr(0, x).c_str(), nullptr, 10));
+    if (x != std::string::npos) *height = int(std::strtol(text.c_str() + x + 1, nullptr, 10));
+}
+
+} // namespace
+
+void read_search_paths(int argc, char **argv, int game_index) {
+    set_option_context(argc, argv, game_section_name(game_index));
+    read_search_path_options(argc, argv);
+}
+
+void read_input_log_directory() {
+    directory_options.inp = text_option("directory", "inp", nullptr, "INP");
+}
+
+void read_options(int argc, char **argv, int game_index) {
+    set_option_context(argc, argv, game_section_name(game_index));
+    DisplayOptions &display = display_options;
+
+    display.scanlines = config_get_bool("config", "scanlines", nullptr, 1);
+    display.stretch = stretch_mode(text_option("config", "stretch", nullptr, "off"));
+    game_options.artwork = int8_t(config_get_bool("config", "artwork", nullptr, 1));
+    game_options.samples = int8_t(config_get_bool("config", "samples", nullptr, 1));
+    display.pixel_double = config_get_bool("config", "double", nullptr, -1);
+    display.vsync = config_get_bool("config", "vsync", nullptr, 0);
+    display.wait_vsync = config_get_bool("config", "waitvsync", nullptr, 0);
+    game_options.antialias = int8_t(config_get_bool("config", "antialias", nullptr, 1));
+    display.vesa = config_get_bool("config", "vesa", nullptr, 0);
+    game_options.translucency = int8_t(config_get_bool("config", "translucency", nullptr, 1));
+    std::string vesamode = text_option("config", "vesamode", nullptr, "vesa2l");
+    display.ntsc = config_get_bool("config", "ntsc", nullptr, 0);
+    display.vgafreq = config_get_int("config", "vgafreq", nullptr, -1);
+    display.always_synced = config_get_bool("config", "alwayssynced", nullptr, 0);
+    display.depth = config_get_int("config", "depth", nullptr, 16);
+    display.skiplines = config_get_int("config", "skiplines", nullptr, 0);
+    display.skipcolumns = config_get_int("config", "skipcolumns", nullptr, 0);
+    float beam = config_get_float("config", "beam", nullptr, 1.0f);
+    float flicker = config_get_float("config", "flicker", nullptr, 0.0f);
+    display.gamma = config_get_float("config", "gamma", nullptr, 1.2f);
+    std::string frameskip = text_option("config", "frameskip", "fs", "auto");
+    game_options.norotate = config_get_bool("config", "norotate", nullptr, 0);
+    game_options.ror = config_get_bool("config", "ror", nullptr, 0);
+    game_options.rol = config_get_bool("config", "rol", nullptr, 0);
+    game_options.flipx = config_get_bool("config", "flipx", nullptr, 0);
+    game_options.flipy = config_get_bool("config", "flipy", nullptr, 0);
+    sound_options.soundcard = config_get_int("config", "soundcard", nullptr, -1);
+    sound_options.ym3812opl = config_get_bool("config", "ym3812opl", nullptr, 1);
+    game_options.samplerate = config_get_int("config", "samplerate", "sr", 22050);
+    game_options.samplebits = config_get_int("config", "samplebits", "sb", 8);
+    sound_options.stereo = config_get_bool("config", "stereo", nullptr, 1);
+    sound_options.volume = config_get_int("config", "volume", nullptr, 0);
+    input_options.mouse = config_get_bool("config", "mouse", nullptr, 1);
+    std::string joystick = text_option("config", "joystick", "joy", "none");
+    game_options.cheat = int8_t(config_get_bool("config", "cheat", nullptr, 0));
+    game_options.debug = config_get_bool("config", "debug", nullptr, 0);
+    directory_options.cheatfile = text_option("config", "cheatfile", "cf", "CHEAT.DAT");
+    display.profiler = config_get_bool("config", "profiler", nullptr, 0);
+    std::string resolution = text_option("config", "resolution", nullptr, "auto");
+
+    directory_options.hi = text_option("directory", "hi", nullptr, "HI");
+    directory_options.cfg = text_option("directory", "cfg", nullptr, "CFG");
+    directory_options.pcx = text_option("directory", "pcx", nullptr, "PCX");
+    directory_options.sta = text_option("directory", "sta", nullptr, "STA");
+    directory_options.artwork = text_option("directory", "artwork", nullptr, "ARTWORK");
+
+    display.tweaked_256x224_hor = config_get_bool("tweaked", "256x224_hor", nullptr, 1);
+    for (int i = 0; i < TWEAKED_TIMING_COUNT; i++)
+        display.tweaked_timing[i] =
+            uint8_t(config_get_int("tweaked", TWEAKED_KEYS[i].key, nullptr, TWEAKED_KEYS[i].def));
+
+    read_search_path_options(argc, argv);
+
+    game_options.beam = clamp_to_int(std::trunc(double(beam) * 65536.0), 0x10000, 0x100000);
+    game_options.flicker = clamp_to_int(std::trunc(double(flicker) * 2.55), 0, 255);
+
+    neogeo_options.clock = config_get_int("config", "clock", nullptr, 12);
+    savepath_text = text_option("directory", "savepath", nullptr, "sta");
+    combopath_text = text_option("directory", "combopath", nullptr, "combo");
+    neogeo_options.savepath = savepath_text.c_str();
+    neogeo_options.combopath = combopath_text.c_str();
+    neogeo_options.altloader = config_get_bool("config", "altloader", nullptr, 0);
+    neogeo_options.force16 = config_get_bool("config", "force16", nullptr, 0);
+    neogeo_options.eagle = config_get_bool("config", "eagle", nullptr, 0);
+    neogeo_options.nosfix = config_get_bool("config", "nosfix", nullptr, 0);
+
+    if (neogeo_options.eagle) {
+        display.scanlines = 1;
+        display.pixel_double = 1;
+        neogeo_options.force16 = 1;
+    }
+    display.display_card = display.vesa == 1 ? vesa_driver(vesamode) : 0;
+    split_resolution(resolution_switch(argc, argv, resolution), &display.gfx_width, &display.gfx_height);
+    input_options.joystick_type = joystick_row(joystick);
+    input_options.joystick_driver = JOYSTICK_DRIVERS[input_options.joystick_type].id;
+
+    if (strcasecmp(frameskip.c_str(), "auto") == 0) {
+        display.frameskip = 0;
+        display.autoframeskip = 1;
+    } else {
+        display.frameskip = int(std::strtol(frameskip.c_str(), nullptr, 10));
+        display.autoframeskip = 0;
+    }
+}
+
+namespace {
+
+std::string config_path; // the user's file
+std::string config_temp; // where the library writes its changes
+
+bool read_file(const std::string &path, std::string *text) {
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    text->clear();
+    char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        text->append(block, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+bool write_file(const std::string &path, const std::string &text) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+bool file_synced(const std::string &path) {
+    FILE *file = std::fopen(path.c_str(), "rb+");
+    if (file == nullptr) return false;
+    bool ok = fsync(fileno(file)) == 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+struct ConfigValue {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+void collect_section(const char *section, std::vector<ConfigValue> *values) {
+    const char **keys = nullptr;
+    int count = list_config_entries(section, &keys);
+    for (int i = 0; i < count; i++) {
+        const char *value = get_config_string(section, keys[i], nullptr);
+        values->push_back({section != nullptr ? section : "", keys[i], value != nullptr ? value : ""});
+    }
+    if (keys != nullptr) free_config_entries(&keys);
+}
+
+// Every key of the current configuration with its value, sections in file order.
+std::vector<ConfigValue> current_values() {
+    std::vector<ConfigValue> values;
+    collect_section(nullptr, &values);
+    const char **sections = nullptr;
+    int count = list_config_sections(&sections);
+    for (int i = 0; i < count; i++)
+        collect_section(sections[i], &values);
+    if (sections != nullptr) free_config_entries(&sections);
+    return values;
+}
+
+// The library gives no word on whether its write went through; a full disk would leave a short file.
+// Reading the written text back and finding every key with its value shows that it is complete.
+bool written_copy_complete(const std::string &path) {
+    std::string text;
+    if (!read_file(path, &text) || text.empty() || text.back() != '\n') return false;
+    std::vector<ConfigValue> expected = current_values();
+    push_config_state();
+    set_config_data(text.data(), int(text.size()));
+    bool complete = true;
+    for (const ConfigValue &entry : expected) {
+        const char *section = entry.section.empty() ? nullptr : entry.section.c_str();
+        const char *value = get_config_string(section, entry.key.c_str(), nullptr);
+        if (value == nullptr ? !entry.value.empty() : entry.value != value) {
+            complete = false;
+            break;
+        }
+    }
+    pop_config_state();
+    return complete;
+}
+
+void save_config_at_exit() {
+    save_config_file();
+}
+
+// Length of the well-formed UTF-8 sequence at `s`, 0 when there is none (NUL counts as none).
+size_t utf8_sequence(const unsigned char *s, size_t left) {
+    unsigned char lead = s[0];
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xc2 && lead < 0xe0 ? 2
+                    : lead >= 0xe0 && lead < 0xf0 ? 3
+                    : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                  : 0;
+    if (lead == 0 || length == 0 || length > left) return 0;
+    for (size_t i = 1; i < length; i++)
+        if ((s[i] & 0xc0) != 0x80) return 0;
+    return length;
+}
+
+// The library reads its configuration as UTF-8 and writes back what it decoded, so other bytes (a DOS
+// code page in a comment, a stray NUL) would be changed in the user's file. Such a file is read with those
+// bytes replaced and never written. Returns whether `text` had to be changed.
+bool make_readable(std::string *text) {
+    bool changed = false;
+    auto *bytes = reinterpret_cast<unsigned char *>(text->data());
+    for (size_t i = 0; i < text->size();) {
+        size_t n = utf8_sequence(bytes + i, text->size() - i);
+        if (n == 0) {
+            bytes[i] = '?';
+            changed = true;
+            n = 1;
+        }
+        i += n;
+    }
+    return changed;
+}
+
+} // namespace
+
+int select_config_file(const char *path) {
+    static bool exit_hook_installed = false;
+    save_config_file();
+    config_path = resolve_name_case(path);
+    config_temp = config_path + ".new";
+    std::remove(config_temp.c_str());
+
+    std::string text;
+    bool have_file = read_file(config_path, &text);
+    if (have_file && make_readable(&text)) {
+        std::printf("%s is not plain UTF-8 text: its settings are used, but it is not updated\n",
+                    config_path.c_str());
+        set_config_data(text.data(), int(text.size()));
+        config_path.clear();
+        return 1;
+    }
+    if (have_file && !write_file(config_temp, text)) {
+        // No room for a copy means no room for a save either: use the keys, write nothing.
+        set_config_data(text.data(), int(text.size()));
+        config_path.clear();
+        return 1;
+    }
+    // The library reads the copy and will write its changes back to that name, never to the user's file.
+    set_config_file(config_temp.c_str());
+    std::remove(config_temp.c_str());
+    if (!exit_hook_installed) {
+        exit_hook_installed = true;
+        std::atexit(save_config_at_exit);
+    }
+    return 0;
+}
+
+int save_config_file() {
+    if (config_path.empty()) return 0;
+    flush_config_file();
+    struct stat status;
+    if (::stat(config_temp.c_str(), &status) != 0) return 0; // nothing changed since the last save
+    if (written_copy_complete(config_temp) && file_synced(config_temp) &&
+        std::rename(config_temp.c_str(), config_path.c_str()) == 0)
+        return 0;
+    std::remove(config_temp.c_str());
+    std::printf("%s could not be written completely; the previous file is kept\n", config_path.c_str());
+    return 1;
+}
