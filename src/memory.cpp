@@ -435,6 +435,7 @@ int memory_init() {
     std::fill_n(write_element_handler, ELEMENT_COUNT, nullptr);
     std::fill_n(read_element_offset, ELEMENT_COUNT, 0);
     std::fill_n(write_element_offset, ELEMENT_COUNT, 0);
+    std::fill_n(&bank_start[0][0], 2 * 9, 0);
     for (int n = 1; n <= 8; n++) {
         read_element_handler[n] = bank_reader(n);
         write_element_handler[n] = bank_writer(n);

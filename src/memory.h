@@ -114,7 +114,10 @@ extern int opcode_region_cpu;
 // NULL, or consulted by the op-code base functions: it gives the address to use, or -1 to keep the bases.
 extern int32_t (*opcode_base_hook)(uint32_t address);
 
-// Life cycle and context.
+// Life cycle and context. memory_init grows a region (malloc'd and zero-filled, contents kept, the old block
+// freed) when the map serves a range from it directly beyond its end, and updates memory_region_length,
+// active_ram_base and active_opcode_region to match; ranges served otherwise beyond a region get blocks of
+// zeroed RAM of their own.
 int memory_init(); // 1 success, 0 failure
 void memory_shutdown();
 void memory_set_context(int cpu);
