@@ -428,8 +428,9 @@ BlockResult decode_symbol_checked(Inflater &s, const DecodeTable &lit, const Dec
     drop_bits(s, d.op);
     if (overran(s) || distance > s.out_pos || length > s.out_len - s.out_pos) return BLOCK_FAILED;
     uint8_t *dst = s.out + s.out_pos;
+    const uint8_t *src = dst - distance;
     for (unsigned i = 0; i < length; ++i)
-        dst[i] = dst[i - distance];
+        dst[i] = src[i];
     s.out_pos += length;
     return BLOCK_RUNNING;
 }
