@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -59,16 +60,34 @@ Bytes make_rom_like_data() {
     return data;
 }
 
+// 8 MiB of text-like data (words from a small vocabulary): compresses far better, so more of the time
+// goes to copying matches.
+Bytes make_text_data() {
+    static const char *const words[] = {"sprite ", "palette ", "the ", "of ", "layer ", "a ",  "bank ",
+                                        "coin ",   "frame ",   "and ", "\n",  "ROM ",   "to ", "timer "};
+    Bytes data;
+    uint32_t x = 99;
+    while (data.size() < (8u << 20)) {
+        x = x * 1103515245u + 12345u;
+        const char *w = words[(x >> 16) % 14];
+        data.insert(data.end(), w, w + std::strlen(w));
+    }
+    data.resize(8u << 20);
+    return data;
+}
+
 struct Packed {
     Bytes data;
     Bytes deflated;
 };
 
-const Packed &packed_at(int level) {
-    static Packed levels[10];
-    Packed &p = levels[level];
+// Argument 0: the zlib level; argument 1: 0 for ROM-like data, 1 for text.
+const Packed &packed_for(const benchmark::State &state) {
+    static Packed sets[2][10];
+    const int level = static_cast<int>(state.range(0));
+    Packed &p = sets[state.range(1)][level];
     if (p.data.empty()) {
-        p.data = make_rom_like_data();
+        p.data = state.range(1) == 0 ? make_rom_like_data() : make_text_data();
         z_stream z{};
         deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         p.deflated.resize(deflateBound(&z, p.data.size()));
@@ -84,7 +103,7 @@ const Packed &packed_at(int level) {
 }
 
 void BM_Inflate(benchmark::State &state) {
-    const Packed &p = packed_at(static_cast<int>(state.range(0)));
+    const Packed &p = packed_for(state);
     Bytes out(p.data.size());
     for (auto _ : state) {
         const int r = inflate_from_memory(p.deflated.data(), static_cast<unsigned>(p.deflated.size()),
@@ -97,8 +116,26 @@ void BM_Inflate(benchmark::State &state) {
     state.counters["ratio"] = static_cast<double>(p.deflated.size()) / static_cast<double>(p.data.size());
 }
 
+// The zip reader's path: the deflate data read from a stream in pieces.
+void BM_InflateFromFile(benchmark::State &state) {
+    const Packed &p = packed_for(state);
+    FILE *file = std::tmpfile();
+    std::fwrite(p.deflated.data(), 1, p.deflated.size(), file);
+    Bytes out(p.data.size());
+    for (auto _ : state) {
+        std::rewind(file);
+        if (inflate_from_file(file, static_cast<unsigned>(p.deflated.size()), out.data(),
+                              static_cast<unsigned>(out.size())) != 0)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    std::fclose(file);
+    if (std::memcmp(out.data(), p.data.data(), out.size()) != 0) state.SkipWithError("output differs");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+
 void BM_ZlibInflate(benchmark::State &state) {
-    const Packed &p = packed_at(static_cast<int>(state.range(0)));
+    const Packed &p = packed_for(state);
     Bytes out(p.data.size());
     for (auto _ : state) {
         z_stream z{};
@@ -116,5 +153,6 @@ void BM_ZlibInflate(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Inflate)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflate)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate)->ArgsProduct({{1, 6, 9}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateFromFile)->ArgsProduct({{6}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->ArgsProduct({{1, 6, 9}, {0, 1}})->Unit(benchmark::kMillisecond);
