@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpu/m68000/asmintf.h"
 #include "scheduler.h"
 #include "timer.h"
 
@@ -87,7 +88,7 @@ const CpuCoreOps dummy_cpu_ops = {
 const CpuCoreOps *cpu_core_table[CPU_TYPE_COUNT] = {
     &dummy_cpu_ops,
     nullptr, // CPU_Z80
-    nullptr, // CPU_68000
+    &m68000_cpu_ops,
 };
 
 namespace {
