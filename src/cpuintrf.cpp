@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cpu/m68000/asmintf.h"
+#include "memory.h"
 #include "scheduler.h"
 #include "timer.h"
 
@@ -59,20 +60,34 @@ unsigned dummy_disassemble(char *buffer, uint32_t) {
 } // namespace
 
 const CpuCoreOps dummy_cpu_ops = {
-    CPU_DUMMY, dummy_reset, dummy_exit, dummy_execute, dummy_get_context, dummy_set_context, dummy_get_value,
-    dummy_set_value, dummy_get_value, dummy_set_value, dummy_get_register, dummy_set_register,
-    dummy_set_nmi_line, dummy_set_irq_line, dummy_set_irq_callback,
+    CPU_DUMMY,
+    dummy_reset,
+    dummy_exit,
+    dummy_execute,
+    dummy_get_context,
+    dummy_set_context,
+    dummy_get_value,
+    dummy_set_value,
+    dummy_get_value,
+    dummy_set_value,
+    dummy_get_register,
+    dummy_set_register,
+    dummy_set_nmi_line,
+    dummy_set_irq_line,
+    dummy_set_irq_callback,
     nullptr, // internal_interrupt
     nullptr, // state_save
     nullptr, // state_load
-    dummy_info, dummy_disassemble,
+    dummy_info,
+    dummy_disassemble,
     1,             // irq_line_count
     &dummy_icount, // cycles_left
     0,             // no_interrupt_code
     -1,            // irq_interrupt_code
     -1,            // nmi_interrupt_code
-    // bus16_read_byte, bus16_write_byte, bus16_set_opcode_base once the bus functions exist
-    nullptr, nullptr, nullptr,
+    bus16_read_byte,
+    bus16_write_byte,
+    bus16_set_opcode_base,
     0,  // address_shift
     16, // address_bits
     0,  // big_endian

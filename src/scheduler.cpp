@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "errorlog.h"
 #include "machine.h"
+#include "memory.h"
 
 CpuRunState cpu_state[MAX_CPU];
 int active_cpu = -1;
@@ -69,7 +70,7 @@ void machine_reset() {
     if (current_spec->machine_init != nullptr) current_spec->machine_init();
     for (int n = 0; n < total_cpus; n++) {
         CpuRunState &c = cpu_state[n];
-        // memory_set_context(n) here once the memory tables exist
+        memory_set_context(n);
         if (c.shares_core) c.ops->set_context(c.context);
         active_cpu = n;
         c.ops->reset(current_spec->cpu[n].reset_param);
@@ -86,7 +87,7 @@ void machine_reset() {
 void run_slice(int cpu, int cycles) {
     CpuRunState &c = cpu_state[cpu];
     active_cpu = cpu;
-    // memory_set_context(cpu) here once the memory tables exist
+    memory_set_context(cpu);
     if (c.shares_core) c.ops->set_context(c.context);
     // Op-code fetches must start in the region the PC is in.
     c.ops->set_opcode_base(c.ops->get_pc());
@@ -96,7 +97,7 @@ void run_slice(int cpu, int cycles) {
     // profiler_switch(PROFILER_END)
     c.total_cycles += ran;
     if (c.shares_core) c.ops->get_context(c.context);
-    // memory_save_context(cpu) here once the memory tables exist
+    memory_save_context(cpu);
     active_cpu = -1;
     timer_update_cpu(cpu, ran);
 }
@@ -125,7 +126,7 @@ void reset_action(int cpu) {
 CpuContextScope::CpuContextScope(int cpu) : cpu_(cpu), previous_(active_cpu), switched_(cpu != active_cpu) {
     if (!switched_) return;
     active_cpu = cpu;
-    // memory_set_context(cpu) here once the memory tables exist
+    memory_set_context(cpu);
     if (cpu_state[cpu].shares_core) cpu_state[cpu].ops->set_context(cpu_state[cpu].context);
 }
 
@@ -133,7 +134,7 @@ CpuContextScope::~CpuContextScope() {
     if (!switched_) return;
     if (cpu_state[cpu_].shares_core) cpu_state[cpu_].ops->get_context(cpu_state[cpu_].context);
     active_cpu = previous_;
-    // memory_set_context(previous_) here, when previous_ >= 0, once the memory tables exist
+    if (previous_ >= 0) memory_set_context(previous_);
 }
 
 void cpu_run() {
