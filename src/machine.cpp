@@ -3,11 +3,125 @@
 // emulation. Owns the one ActiveMachine record and the running game and spec.
 #include "machine.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cpuintrf.h"
 #include "driver.h"
+#include "inptport.h"
+#include "memory.h"
+#include "osdepend.h"
+#include "romload.h"
 #include "scheduler.h"
 
 namespace {
+
 ActiveMachine the_machine;
+
+// A run prints at most one failure message: the first step that fails says why, the callers stay quiet.
+bool failure_reported;
+
+void report_failure(const char *message) {
+    if (failure_reported) return;
+    std::fputs(message, stdout);
+    failure_reported = true;
+}
+
+// With exactly one flip bit set, a quarter turn makes the two flips trade places.
+uint32_t exchange_flips(uint32_t orientation) {
+    uint32_t flips = orientation & (ORIENT_FLIP_X | ORIENT_FLIP_Y);
+    return flips == ORIENT_FLIP_X || flips == ORIENT_FLIP_Y ? orientation ^ (ORIENT_FLIP_X | ORIENT_FLIP_Y)
+                                                            : orientation;
+}
+
+// The options in this order, so "ror" with "flipx" gives the rotated picture mirrored.
+void apply_orientation_options() {
+    uint32_t &game = active_machine->orientation;
+    uint32_t &text = active_machine->ui_text_orientation;
+    game = current_game->orientation;
+    text = 0;
+    if (game_options.norotate) game = 0;
+    if (game_options.ror) {
+        game = exchange_flips(game) ^ (ORIENT_SWAP_XY | ORIENT_FLIP_X);
+        text = exchange_flips(text) ^ (ORIENT_SWAP_XY | ORIENT_FLIP_X);
+    }
+    if (game_options.rol) {
+        game = exchange_flips(game) ^ (ORIENT_SWAP_XY | ORIENT_FLIP_Y);
+        text = exchange_flips(text) ^ (ORIENT_SWAP_XY | ORIENT_FLIP_Y);
+    }
+    if (game_options.flipx) {
+        game ^= ORIENT_FLIP_X;
+        text ^= ORIENT_FLIP_X;
+    }
+    if (game_options.flipy) {
+        game ^= ORIENT_FLIP_Y;
+        text ^= ORIENT_FLIP_Y;
+    }
+}
+
+void free_input_copy() {
+    std::free(active_machine->input_ports);
+    active_machine->input_ports = nullptr;
+}
+
+// The working copy of the game's input list, end row included.
+int copy_input_ports() {
+    const InputPort *ports = current_game->input_ports;
+    if (ports == nullptr) return 0;
+    size_t rows = 1;
+    while ((ports[rows - 1].type & 0xff) != IPT_END)
+        rows++;
+    active_machine->input_ports = static_cast<InputPort *>(std::malloc(rows * sizeof(InputPort)));
+    if (active_machine->input_ports == nullptr) return 1;
+    std::memcpy(active_machine->input_ports, ports, rows * sizeof(InputPort));
+    return 0;
+}
+
+// The op-code decode hook fills a fresh region of region 0's size, which becomes CPU 0's op-code region.
+int make_opcode_region() {
+    ActiveMachine &m = *active_machine;
+    int slot = 0;
+    while (slot < MAX_MEMORY_REGIONS && m.memory_region[slot] != nullptr)
+        slot++;
+    if (slot == MAX_MEMORY_REGIONS) return 1; // the ROM list left no region free
+    uint8_t *block =
+        static_cast<uint8_t *>(std::malloc(m.memory_region_length[0] > 0 ? m.memory_region_length[0] : 1));
+    if (block == nullptr) return 1;
+    m.memory_region[slot] = block;
+    m.memory_region_length[slot] = m.memory_region_length[0];
+    active_opcode_region = block;
+    opcode_region_cpu = 0;
+    current_game->opcode_decode_hook();
+    return 0;
+}
+
+// Regions the ROM list marks for disposal are needed only until the video and sound have started.
+void dispose_marked_regions() {
+    int region = 0;
+    for (const RomModule *row = current_game->rom;
+         row != nullptr && (row->name != nullptr || row->offset != 0); row++) {
+        if (!rom_is_region(*row)) continue;
+        if ((rom_region_flags(*row) & ROM_REGION_DISPOSE) && region < MAX_MEMORY_REGIONS) {
+            std::free(active_machine->memory_region[region]);
+            active_machine->memory_region[region] = nullptr;
+        }
+        region++;
+    }
+}
+
+// Undoes init_display: graphics sets, UI font, display, palette tables.
+void close_display() {
+    for (GfxSet *&set : active_machine->gfx) {
+        // free_gfx_set(set) here once graphics decoding exists
+        set = nullptr;
+    }
+    // free the UI font (ui_font_set) here once the UI font exists
+    active_machine->ui_font_set = nullptr;
+    // osd_close_display() here once the display exists
+    // palette_free_tables() here once the palette manager exists
+}
+
 } // namespace
 
 ActiveMachine *active_machine = &the_machine;
@@ -20,6 +134,105 @@ int ui_screen_dirty;
 int (*frame_quit_hook)();
 OsdFile *input_record_file;
 OsdFile *input_playback_file;
+
+int emulate_game_entry(const GameEntry *game) {
+    failure_reported = false;
+    // The error log is the process-wide error_log the platform opened; the recordings are ours to keep.
+    input_record_file = game_options.record;
+    input_playback_file = game_options.playback;
+    current_game = active_machine->game = game;
+    current_spec = active_machine->spec = game->machine;
+    // load_combos_and_options() here once the Neo Geo driver provides it
+    active_machine->sample_rate = game_options.samplerate;
+    active_machine->sample_bits = game_options.samplebits;
+    apply_orientation_options();
+
+    if (init_machine_emulation() != 0) {
+        report_failure("Unable to initialize machine emulation\n");
+        return 1;
+    }
+    // osd_open_devices() here once the platform's devices exist; on failure "Unable to initialize system\n",
+    // free_machine_resources() and 1
+    int result = 0;
+    if (run_machine_emulation() != 0) {
+        report_failure("Unable to start machine emulation\n");
+        result = 1;
+    }
+    // osd_close_devices() here once the platform's devices exist
+    free_machine_resources();
+    return result;
+}
+
+int emulate_game(int game_index) {
+    return emulate_game_entry(game_list[game_index]);
+}
+
+int init_machine_emulation() {
+    ActiveMachine &m = *active_machine;
+    if (copy_input_ports() != 0) return 1;
+    if (readroms() != 0) {
+        free_input_copy();
+        return 1;
+    }
+    active_ram_base = active_opcode_region = m.memory_region[current_spec->cpu[0].memory_region];
+    if (current_game->rom_decode_hook != nullptr) current_game->rom_decode_hook();
+    if (current_game->opcode_decode_hook != nullptr && make_opcode_region() != 0) {
+        free_input_copy();
+        return 1;
+    }
+    // sample_list = load_samples(sample_names, name) here once sample files exist
+    if (cpu_init() != 0) {
+        free_input_copy();
+        return 1;
+    }
+    // input_settings_found = input_settings_load() here once the input settings files exist
+    if (!memory_init()) {
+        free_input_copy();
+        return 1;
+    }
+    if (current_game->game_init != nullptr) current_game->game_init();
+    return 0;
+}
+
+int init_display() {
+    for (GfxSet *&set : active_machine->gfx)
+        set = nullptr;
+    active_machine->ui_font_set = nullptr;
+    // Once they exist, in this order, each failure freeing the sets made so far, running close_display()
+    // and returning 1: palette_alloc_tables(); a decode_gfx_set() for each GfxDecodeEntry of the spec (at
+    // most 32, up to region -1; with a colour table, the set's colours start at the entry's first colour);
+    // screen_bitmap = osd_open_display(screen_width, screen_height, video_attributes);
+    // ui_font_set = ui_font_build(); palette_setup().
+    return 0;
+}
+
+int run_machine_emulation() {
+    if (init_display() != 0) {
+        report_failure("Unable to initialize display\n");
+        return 1;
+    }
+    // tilemap_module_start() here once tilemaps exist
+    int result = 0;
+    if (current_spec->video_start != nullptr && current_spec->video_start() != 0) {
+        report_failure("Unable to start video emulation\n");
+        result = 1;
+    } else {
+        // sound_start() here once the sound system exists; non-zero: "Unable to start audio emulation\n",
+        // video_stop, then the display undo below with result 1
+        dispose_marked_regions();
+        // Once the user interface exists: on a first run (input_settings_found 0) ui_show_disclaimer, then
+        // ui_credits_until_key; ui_show_known_problems; a quit at either screen skips to sound_stop. Then
+        // ui_run_init, and cheat_init when game_options.cheat is set.
+        cpu_run();
+        // cheat_stop() here when game_options.cheat is set, once the cheat engine exists
+        // input_settings_save() here once the input settings files exist
+        // sound_stop() here once the sound system exists
+        if (current_spec->video_stop != nullptr) current_spec->video_stop();
+    }
+    // tilemap_module_stop() here once tilemaps exist
+    close_display();
+    return result;
+}
 
 int frame_update() {
     // sound_update() here once the sound system exists
@@ -48,6 +261,19 @@ int hiscores_allowed() {
     if (input_record_file != nullptr || input_playback_file != nullptr) return 0;
     // ... and 0 once cheat_was_used is set, when the cheat engine exists
     return 1;
+}
+
+void free_machine_resources() {
+    ActiveMachine &m = *active_machine;
+    // free_samples(sample_list) here once sample files exist
+    m.sample_list = nullptr;
+    memory_shutdown();
+    for (int i = 0; i < MAX_MEMORY_REGIONS; i++) {
+        std::free(m.memory_region[i]);
+        m.memory_region[i] = nullptr;
+        m.memory_region_length[i] = 0;
+    }
+    free_input_copy();
 }
 
 void reset_frame_state() {

@@ -2,7 +2,12 @@
 // emulation to sound, video, user interface and platform.
 #pragma once
 
+struct GameEntry;
+
 int emulate_game(int game_index);
+// emulate_game for a game record rather than a game_list index: what emulate_game runs, and the way in
+// for tests that bring machines of their own.
+int emulate_game_entry(const GameEntry* game);
 int init_machine_emulation();
 int run_machine_emulation();
 int init_display();

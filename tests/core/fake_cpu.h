@@ -70,8 +70,9 @@ template <int Id> struct FakeCpu {
     static inline FakeCpuRegisters live{};
     static inline int icount = 0;
     static inline IrqCallback acknowledge = nullptr;
-    // Script: cycles one instruction takes, whether raised IRQ lines are taken, and a hook that runs after
-    // every instruction (it may set timers, yield, raise lines ...).
+    // Script: cycles one instruction takes (0: one instruction takes whatever the counter holds), whether
+    // raised IRQ lines are taken, and a hook that runs after every instruction (it may set timers, yield,
+    // raise lines ...).
     static inline int cycles_per_instruction = 4;
     static inline bool takes_interrupts = true;
     static inline std::function<void()> after_instruction;
@@ -104,7 +105,7 @@ template <int Id> struct FakeCpu {
         uint32_t first = live.instructions;
         do {
             if (takes_interrupts) take_interrupts();
-            icount -= cycles_per_instruction;
+            icount -= cycles_per_instruction > 0 ? cycles_per_instruction : icount;
             live.pc++;
             live.instructions++;
             if (after_instruction) after_instruction();

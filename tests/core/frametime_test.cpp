@@ -193,7 +193,7 @@ TEST_F(FrameTimingTest, FrameUpdatesOverEmulatedSecondsMatchTheFrameRate) {
         for (int n = 0; n < 2; n++) {
             double slice = static_cast<double>(clocks[n]) / (c.fps * c.slices);
             EXPECT_NEAR(ran[n], static_cast<double>(clocks[n]) * c.seconds,
-                        2 * slice + clocks[n] * c.vblank_duration * 1e-6)
+                        2 * slice + c.vblank_duration * 1e-6 * clocks[n])
                 << n;
         }
     }

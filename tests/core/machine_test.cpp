@@ -1,0 +1,294 @@
+// The machine life cycle on a test machine: the order of the start and stop steps, the orientation
+// options, the first-failure-only messages, disposable regions, the op-code region, the input copy,
+// the frame update and the high-score permission.
+#include "machine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_cpu.h"
+#include "inptport.h"
+#include "memory.h"
+#include "osdepend.h"
+#include "test_machine.h"
+
+namespace {
+
+// The fake cores' calls that belong to the life cycle, merged into the events by their marks.
+enum { EVENT = 1 };
+std::vector<std::string> event_names;
+void mark(const std::string &what) {
+    event_names.push_back(what);
+    fake_cpu_mark(EVENT, static_cast<int>(event_names.size() - 1));
+}
+
+std::vector<std::string> lifecycle() {
+    std::vector<std::string> out;
+    for (const FakeCall &c : fake_cpu_log()) {
+        if (c.op == FakeOp::Mark && c.a == EVENT) out.push_back(event_names[c.b]);
+        if (c.op == FakeOp::Reset) out.push_back("cpu reset " + std::to_string(c.cpu));
+        if (c.op == FakeOp::Exit) out.push_back("cpu exit");
+    }
+    return out;
+}
+
+const ReadMapEntry read_map[] = {{0x0000, 0xffff, MAP_ROM}, {MAP_END}};
+const WriteMapEntry write_map[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
+
+const RomModule roms[] = {ROM_REGION(0x10000), ROM_REGION(0x100, ROM_REGION_DISPOSE), ROM_END()};
+
+const InputPort ports[] = {
+    {0xff, 0xff, PORT_START, nullptr, 0, 0},
+    {0x01, 0x00, IPT_JOYSTICK_UP, "up", 0, 0},
+    {0, 0, IPT_END, nullptr, 0, 0},
+    {0x02, 0x00, IPT_JOYSTICK_DOWN, "after the end", 0, 0},
+};
+
+class MachineTest : public ::testing::Test {
+  protected:
+    MachineTest() {
+        machine.spec.cpu[0].memory_read = read_map;
+        machine.spec.cpu[0].memory_write = write_map;
+        machine.game.rom = roms;
+        event_names.clear();
+        game_options = GameOptions{};
+        active_machine->screen_bitmap = nullptr;
+    }
+    ~MachineTest() override {
+        frame_quit_hook = nullptr;
+        game_options = GameOptions{};
+    }
+    // Runs the game through the whole life cycle, quitting at its first frame.
+    int run() {
+        frame_quit_hook = [] { return 1; };
+        return emulate_game_entry(&machine.game);
+    }
+    FakeCpuTable table;
+    TestMachine machine{{test_cpu(CPU_Z80, 4000000)}};
+};
+
+TEST_F(MachineTest, StartAndStopStepsRunInOrderAndUndoInReverse) {
+    machine.game.rom_decode_hook = [] { mark("rom decode"); };
+    machine.game.opcode_decode_hook = [] { mark("opcode decode"); };
+    machine.game.game_init = [] { mark("game init"); };
+    machine.spec.machine_init = [] { mark("machine init"); };
+    machine.spec.video_start = [] {
+        mark("video start");
+        return 0;
+    };
+    machine.spec.video_stop = [] { mark("video stop"); };
+    machine.game.hiscore_read = [] {
+        mark("hiscore read");
+        return 1;
+    };
+    machine.game.hiscore_write = [] { mark("hiscore write"); };
+    frame_quit_hook = [] {
+        mark("frame");
+        return 1;
+    };
+    EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+    EXPECT_EQ(lifecycle(),
+              (std::vector<std::string>{"rom decode", "opcode decode", "game init", "video start",
+                                        "machine init", "cpu reset 0", "hiscore read", "frame",
+                                        "hiscore write", "cpu exit", "video stop"}));
+}
+
+TEST_F(MachineTest, OrientationOptionsApplyInOrder) {
+    struct Case {
+        const char *name;
+        uint32_t game;
+        int norotate, ror, rol, flipx, flipy;
+        uint32_t orientation, text;
+    };
+    const Case cases[] = {
+        {"none", 3, 0, 0, 0, 0, 0, 3, 0},
+        {"ror then rol undo each other", 0, 0, 1, 1, 0, 0, 0, 0},
+        {"ror exchanges a single flip", 1, 0, 1, 0, 0, 0, 7, 5},
+        {"ror keeps both flips", 3, 0, 1, 0, 0, 0, 6, 5},
+        {"rol", 0, 0, 0, 1, 0, 0, 6, 6},
+        {"ror with flipx is mirrored", 0, 0, 1, 0, 1, 0, 4, 4},
+        {"norotate clears only the game's", 7, 1, 0, 0, 1, 0, 1, 1},
+        {"flipy", 2, 0, 0, 0, 0, 1, 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.game.orientation = c.game;
+        game_options.norotate = c.norotate;
+        game_options.ror = c.ror;
+        game_options.rol = c.rol;
+        game_options.flipx = c.flipx;
+        game_options.flipy = c.flipy;
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(active_machine->orientation, c.orientation);
+        EXPECT_EQ(active_machine->ui_text_orientation, c.text);
+    }
+}
+
+TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
+    struct Case {
+        const char *name;
+        std::function<void(TestMachine &)> setup;
+        int result;
+        std::string output;
+        bool ran;
+    };
+    const Case cases[] = {
+        {"success", [](TestMachine &) {}, 0, "", true},
+        {"video start fails", [](TestMachine &m) { m.spec.video_start = [] { return 1; }; }, 1,
+         "Unable to start video emulation\n", false},
+        {"missing CPU core", [](TestMachine &m) { m.spec.cpu[1] = test_cpu(CPU_68000, 12000000); }, 1,
+         "CPU #1 needs a core for CPU type 2, which this build lacks\nUnable to initialize machine "
+         "emulation\n",
+         false},
+        {"no region left for the op-codes",
+         [](TestMachine &m) {
+             static const RomModule ten[] = {ROM_REGION(0x10), ROM_REGION(0x10), ROM_REGION(0x10),
+                                             ROM_REGION(0x10), ROM_REGION(0x10), ROM_REGION(0x10),
+                                             ROM_REGION(0x10), ROM_REGION(0x10), ROM_REGION(0x10),
+                                             ROM_REGION(0x10), ROM_END()};
+             m.game.rom = ten;
+             m.game.opcode_decode_hook = [] {};
+         },
+         1, "Unable to initialize machine emulation\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine m{{test_cpu(CPU_Z80, 4000000)}};
+        m.spec.cpu[0].memory_read = read_map;
+        m.spec.cpu[0].memory_write = write_map;
+        m.game.rom = roms;
+        c.setup(m);
+        cpu_core_table[2] = nullptr;
+        fake_cpu_log().clear();
+        frame_quit_hook = [] { return 1; };
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(emulate_game_entry(&m.game), c.result);
+        // The ROM loader's progress line ends in a carriage return; the messages come after it.
+        std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output.substr(output.rfind('\r') + 1), c.output);
+        EXPECT_EQ(!fake_calls(FakeOp::Execute).empty(), c.ran);
+        // A failed build leaves its regions to the end of the program; this one goes on.
+        free_machine_resources();
+    }
+}
+
+TEST_F(MachineTest, DisposableRegionIsFreedAfterTheVideoStartedAndKeepsItsLength) {
+    static bool seen_at_video_start;
+    seen_at_video_start = false;
+    machine.spec.video_start = [] {
+        seen_at_video_start = active_machine->memory_region[1] != nullptr;
+        return 0;
+    };
+    static uint8_t *region1 = nullptr;
+    static int length1 = 0;
+    frame_quit_hook = [] {
+        region1 = active_machine->memory_region[1];
+        length1 = active_machine->memory_region_length[1];
+        return 1;
+    };
+    EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+    EXPECT_TRUE(seen_at_video_start);
+    EXPECT_EQ(region1, nullptr);
+    EXPECT_EQ(length1, 0x100);
+}
+
+TEST_F(MachineTest, OpcodeDecodeFillsAFreshRegionThatBecomesCpu0sOpcodes) {
+    static uint8_t *block;
+    static int length;
+    machine.game.opcode_decode_hook = [] {
+        block = active_machine->memory_region[2];
+        length = active_machine->memory_region_length[2];
+        EXPECT_EQ(active_opcode_region, block);
+        EXPECT_EQ(opcode_region_cpu, 0);
+        for (int i = 0; i < length; i++)
+            block[i] = static_cast<uint8_t>(i ^ 0x5a);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(length, 0x10000);
+}
+
+TEST_F(MachineTest, InputListIsCopiedUpToItsEndRowAndFreedWithTheMachine) {
+    machine.game.input_ports = ports;
+    static std::vector<InputPort> copy;
+    static const InputPort *where;
+    machine.game.game_init = [] {
+        where = active_machine->input_ports;
+        copy.assign(where, where + 3);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(where, ports);
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_STREQ(copy[1].name, "up");
+    EXPECT_EQ(copy[2].type, static_cast<uint32_t>(IPT_END));
+    // Everything the run owned is gone.
+    EXPECT_EQ(active_machine->input_ports, nullptr);
+    for (int i = 0; i < MAX_MEMORY_REGIONS; i++) {
+        EXPECT_EQ(active_machine->memory_region[i], nullptr) << i;
+        EXPECT_EQ(active_machine->memory_region_length[i], 0) << i;
+    }
+}
+
+TEST_F(MachineTest, FrameUpdateDrawsIntoTheScreenWithThePendingFullRefresh) {
+    machine.bind();
+    static std::vector<std::pair<EmuBitmap *, int>> drawn;
+    drawn.clear();
+    machine.spec.video_update = [](EmuBitmap *bitmap, int full) { drawn.push_back({bitmap, full}); };
+    static int quit;
+    quit = 0;
+    frame_quit_hook = [] { return quit; };
+    // No display open: nothing to draw into, and the frame still goes on.
+    full_refresh_pending = 1;
+    EXPECT_EQ(frame_update(), 0);
+    EXPECT_TRUE(drawn.empty());
+    int screen;
+    EmuBitmap *bitmap = reinterpret_cast<EmuBitmap *>(&screen);
+    active_machine->screen_bitmap = bitmap;
+    full_refresh_pending = 1;
+    ui_screen_dirty = 1;
+    EXPECT_EQ(frame_update(), 0);
+    quit = 1;
+    EXPECT_EQ(frame_update(), 1);
+    EXPECT_EQ(drawn, (std::vector<std::pair<EmuBitmap *, int>>{{bitmap, 1}, {bitmap, 0}}));
+    EXPECT_EQ(full_refresh_pending, 0);
+    EXPECT_EQ(ui_screen_dirty, 0);
+    active_machine->screen_bitmap = nullptr;
+}
+
+TEST_F(MachineTest, HighScoresStayClosedWhileARecordingIsWrittenOrPlayed) {
+    int file;
+    OsdFile *open = reinterpret_cast<OsdFile *>(&file);
+    struct Case {
+        OsdFile *record, *playback;
+        int allowed;
+    };
+    const Case cases[] = {{nullptr, nullptr, 1}, {open, nullptr, 0}, {nullptr, open, 0}, {open, open, 0}};
+    for (const Case &c : cases) {
+        input_record_file = c.record;
+        input_playback_file = c.playback;
+        EXPECT_EQ(hiscores_allowed(), c.allowed);
+    }
+    input_record_file = input_playback_file = nullptr;
+}
+
+TEST_F(MachineTest, RunTakesSoundSettingsAndRecordingsFromTheOptions) {
+    int file;
+    game_options.samplerate = 22050;
+    game_options.samplebits = 8;
+    game_options.record = reinterpret_cast<OsdFile *>(&file);
+    machine.spec.cpu[1] = test_cpu(CPU_Z80 | CPU_FLAG_AUDIO, 4000000);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(active_machine->sample_rate, 22050);
+    EXPECT_EQ(active_machine->sample_bits, 8);
+    EXPECT_EQ(input_record_file, game_options.record);
+    // With sound, the audio CPU runs.
+    bool audio_ran = false;
+    for (const FakeCall &c : fake_calls(FakeOp::Execute))
+        audio_ran |= c.cpu == 1;
+    EXPECT_TRUE(audio_ran);
+    input_record_file = nullptr;
+}
+
+} // namespace
