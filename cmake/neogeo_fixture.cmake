@@ -1,6 +1,6 @@
 # The test BIOS and test cartridge: assembled from tests/fixtures/neogeo at build time into
-# <build>/fixtures/neogeo/roms/ttbb, with the neogeo.drv section that describes them (their CRCs filled in
-# from the files as built) in <build>/fixtures/neogeo.
+# <build>/fixtures/neogeo/roms/neogeo (the parent set every game searches), with the neogeo.drv sections
+# that describe them (their CRCs filled in from the files as built) in <build>/fixtures/neogeo.
 find_program(NEOGEO_M68K_AS m68k-linux-gnu-as REQUIRED)
 find_program(NEOGEO_M68K_LD m68k-linux-gnu-ld REQUIRED)
 find_program(NEOGEO_M68K_OBJCOPY m68k-linux-gnu-objcopy REQUIRED)
@@ -9,7 +9,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(NEOGEO_FIXTURE_SRC ${CMAKE_SOURCE_DIR}/tests/fixtures/neogeo)
 set(NEOGEO_FIXTURE_DIR ${CMAKE_BINARY_DIR}/fixtures/neogeo)
-set(NEOGEO_FIXTURE_ROMS ${NEOGEO_FIXTURE_DIR}/roms/ttbb)
+set(NEOGEO_FIXTURE_ROMS ${NEOGEO_FIXTURE_DIR}/roms/neogeo)
 file(MAKE_DIRECTORY ${NEOGEO_FIXTURE_ROMS})
 
 # One 68000 binary: source, load address, output file, extra assembler arguments, byte order. Program and
@@ -39,13 +39,20 @@ neogeo_m68k_binary(gfx.s 0 zarvs1.bin FALSE --defsym FILE=1)
 neogeo_m68k_binary(gfx.s 0 zarvc1.bin FALSE --defsym FILE=2)
 neogeo_m68k_binary(gfx.s 0 zarvc2.bin FALSE --defsym FILE=3)
 
-add_custom_command(
-  OUTPUT ${NEOGEO_FIXTURE_ROMS}/zarvm1.bin
-  COMMAND ${NEOGEO_Z80ASM} -o ${NEOGEO_FIXTURE_ROMS}/zarvm1.bin ${NEOGEO_FIXTURE_SRC}/sound.asm
-  DEPENDS ${NEOGEO_FIXTURE_SRC}/sound.asm
-  VERBATIM)
+# The sound program twice: waiting in HALT, and never waiting.
+foreach(variant "zarvm1;0" "zarvm1b;1")
+  list(GET variant 0 stem)
+  list(GET variant 1 busy)
+  file(WRITE ${NEOGEO_FIXTURE_DIR}/${stem}_mode.asm "BUSY: equ ${busy}\n")
+  add_custom_command(
+    OUTPUT ${NEOGEO_FIXTURE_ROMS}/${stem}.bin
+    COMMAND ${NEOGEO_Z80ASM} -o ${NEOGEO_FIXTURE_ROMS}/${stem}.bin ${NEOGEO_FIXTURE_DIR}/${stem}_mode.asm
+            ${NEOGEO_FIXTURE_SRC}/sound.asm
+    DEPENDS ${NEOGEO_FIXTURE_SRC}/sound.asm
+    VERBATIM)
+endforeach()
 
-set(NEOGEO_FIXTURE_FILES zarvp1.bin zarvs1.bin zarvc1.bin zarvc2.bin zarvbios.bin zarvm1.bin)
+set(NEOGEO_FIXTURE_FILES zarvp1.bin zarvs1.bin zarvc1.bin zarvc2.bin zarvbios.bin zarvm1.bin zarvm1b.bin)
 list(TRANSFORM NEOGEO_FIXTURE_FILES PREPEND ${NEOGEO_FIXTURE_ROMS}/)
 add_custom_command(
   OUTPUT ${NEOGEO_FIXTURE_DIR}/neogeo.drv
