@@ -197,7 +197,9 @@ TEST_F(NeoDrv, BrokenSectionsAreRefusedWithAMessage) {
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_STREQ(record(dummy_).name, "dummy");
         EXPECT_EQ(record(dummy_).description, saved_[dummy_].description);
-        if (c.keeps_list) EXPECT_EQ(record(dummy_).rom, rom);
+        if (c.keeps_list) {
+            EXPECT_EQ(record(dummy_).rom, rom);
+        }
     }
 }
 

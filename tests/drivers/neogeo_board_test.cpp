@@ -263,7 +263,9 @@ TEST_F(NeogeoBoard, SramHandlersAndSoundCommandAreInTheMaps) {
         const ReadMapEntry *r = read_row(c.address);
         ASSERT_NE(r, nullptr) << std::hex << c.address;
         EXPECT_EQ(r->handler.fn, c.fn) << std::hex << c.address;
-        if (c.fn == nullptr) EXPECT_EQ(r->handler.code, c.code) << std::hex << c.address;
+        if (c.fn == nullptr) {
+            EXPECT_EQ(r->handler.code, c.code) << std::hex << c.address;
+        }
     }
     struct WriteCase {
         uint32_t address;
@@ -288,7 +290,9 @@ TEST_F(NeogeoBoard, SramHandlersAndSoundCommandAreInTheMaps) {
         const WriteMapEntry *r = write_row(c.address);
         ASSERT_NE(r, nullptr) << std::hex << c.address;
         EXPECT_EQ(r->handler.fn, c.fn) << std::hex << c.address;
-        if (c.fn == nullptr) EXPECT_EQ(r->handler.code, c.code) << std::hex << c.address;
+        if (c.fn == nullptr) {
+            EXPECT_EQ(r->handler.code, c.code) << std::hex << c.address;
+        }
     }
     EXPECT_EQ(write_row(0xc00000), nullptr) << "the BIOS is not writable";
     EXPECT_EQ(write_row(0x200000), nullptr);

@@ -157,15 +157,27 @@ TEST(NeogeoRecords, EveryListFollowsTheRegionLayout) {
         for (const RomModule *r = rom; !rom_is_end(*r); r++) {
             if (rom_is_region(*r)) {
                 k++;
-                if (k == NEOGEO_REGION_FIX) EXPECT_EQ(rom_region_flags(*r), ROM_REGION_DISPOSE);
-                if (k == NEOGEO_REGION_BIOS) EXPECT_EQ(rom_region_size(*r), 0x20000u);
-                if (k >= NEOGEO_REGION_SAMPLES) EXPECT_EQ(rom_region_flags(*r), ROM_REGION_OPTIONAL);
+                if (k == NEOGEO_REGION_FIX) {
+                    EXPECT_EQ(rom_region_flags(*r), ROM_REGION_DISPOSE);
+                }
+                if (k == NEOGEO_REGION_BIOS) {
+                    EXPECT_EQ(rom_region_size(*r), 0x20000u);
+                }
+                if (k >= NEOGEO_REGION_SAMPLES) {
+                    EXPECT_EQ(rom_region_flags(*r), ROM_REGION_OPTIONAL);
+                }
                 continue;
             }
             if (!rom_is_file(*r)) continue;
-            if (std::strcmp(r->name, "ng-sfix.rom") == 0) EXPECT_EQ(k, NEOGEO_REGION_FIX);
-            if (std::strcmp(r->name, "neo-geo.rom") == 0) EXPECT_EQ(k, NEOGEO_REGION_BIOS);
-            if (std::strcmp(r->name, "ng-sm1.rom") == 0) EXPECT_EQ(k, NEOGEO_REGION_AUDIOCPU);
+            if (std::strcmp(r->name, "ng-sfix.rom") == 0) {
+                EXPECT_EQ(k, NEOGEO_REGION_FIX);
+            }
+            if (std::strcmp(r->name, "neo-geo.rom") == 0) {
+                EXPECT_EQ(k, NEOGEO_REGION_BIOS);
+            }
+            if (std::strcmp(r->name, "ng-sm1.rom") == 0) {
+                EXPECT_EQ(k, NEOGEO_REGION_AUDIOCPU);
+            }
         }
         const RomModule *bios = find_rom(rom, "neo-geo.rom");
         ASSERT_NE(bios, nullptr);

@@ -1,0 +1,156 @@
+// The board's maps through the real memory system and bus functions: what a 68000 or Z80 access to each
+// address reads and what a write there changes.
+#include <gtest/gtest.h>
+
+#include "../core/memory_fixture.h"
+#include "drivers/backup_ram.h"
+#include "drivers/calendar.h"
+#include "drivers/neogeo.h"
+#include "drivers/neogeo_idle.h"
+#include "memory.h"
+
+namespace {
+
+constexpr RomModule map_test_roms[] = {
+    ROM_REGION(0x300000),
+    ROM_REGION(0x40000, ROM_REGION_DISPOSE),
+    ROM_REGION(0x400),
+    ROM_REGION(0x400),
+    ROM_REGION(0x20000),
+    ROM_REGION(0x10000),
+    ROM_END(),
+};
+
+class NeogeoMap : public ::testing::Test {
+  protected:
+    NeogeoMap()
+        : machine_({memory_cpu(CPU_68000, NEOGEO_REGION_MAINCPU, neogeo_read_map, neogeo_write_map),
+                    memory_cpu(CPU_Z80 | CPU_FLAG_AUDIO | CPU_FLAG_WIDE_PORTS, NEOGEO_REGION_AUDIOCPU,
+                               neogeo_sound_read_map, neogeo_sound_write_map, neogeo_sound_read_ports,
+                               neogeo_sound_write_ports)},
+                   {0x300000, 0x40000, 0x400, 0x400, 0x20000, 0x10000}) {}
+    void SetUp() override {
+        game_ = *current_game;
+        game_.name = "ttbb"; // a game with an idle-loop row
+        game_.rom = map_test_roms;
+        game_.input_ports = neogeo_input_ports;
+        current_game = &game_;
+        active_machine->game = &game_;
+        active_machine->sample_rate = 44100;
+        irq2_position = 0;
+        irq2_enabled = irq2_every_frame = 0;
+        animation_speed = 4;
+        sound_command_pending = 0;
+        sram_locked = 0;
+        ASSERT_EQ(machine_.init(0), 1);
+        neogeo_init_driver();
+        neogeo_init_machine();
+        machine_.use(0);
+    }
+    void TearDown() override {
+        neogeo_free_work_ram();
+        active_machine->sample_rate = 0;
+    }
+    // The byte the fixture filled region k with, as a 68000 word at address a of the region.
+    static uint16_t filled_word(int k, uint32_t a) {
+        return uint16_t(MemoryMachine::fill(k, a ^ 1) << 8 | MemoryMachine::fill(k, (a + 1) ^ 1));
+    }
+
+    MemoryMachine machine_;
+    GameEntry game_;
+};
+
+TEST_F(NeogeoMap, MainCpuReadsEveryRange) {
+    struct Case {
+        uint32_t address;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {0x000000, filled_word(0, 0x000000)},
+        {0x0ffffe, filled_word(0, 0x0ffffe)},
+        {0x200000, filled_word(0, 0x100000)}, // the program bank starts at the second megabyte
+        {0x2ffffe, filled_word(0, 0x1ffffe)},
+        {0x300000, 0xffff}, // player 1 and the DIP switches, idle
+        {0x300080, 0x0080},
+        {0x340000, 0xff00},
+        {0x380000, 0xff00},
+        {0xc00000, filled_word(4, 0)},
+        {0xc1fffe, filled_word(4, 0x1fffe)},
+        {0xc00400, 0x8002}, // the settings word: Europe, arcade
+        {0xd00000, 0x0000},
+        {0x100000, 0x0000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bus24_read_word(c.address), c.word) << std::hex << c.address;
+    EXPECT_EQ(bus24_read_word(0x320000) & 0xff3f, 0x0007u) << "coins idle, no reply yet";
+}
+
+TEST_F(NeogeoMap, MainCpuWritesReachTheirRegisters) {
+    bus24_write_word(0x100010, 0x1234);
+    EXPECT_EQ(bus24_read_word(0x100010), 0x1234u);
+    EXPECT_EQ(neogeo_work_ram[0x10], 0x34) << "work RAM keeps words in host order";
+    bus24_write_word(0x000000, 0xdead);
+    EXPECT_EQ(bus24_read_word(0x000000), filled_word(0, 0)) << "ROM is not writable";
+
+    bus24_write_word(0x2ffff0, 1);
+    EXPECT_EQ(bus24_read_word(0x200000), filled_word(0, 0x200000)) << "bank 1: the third megabyte";
+    bus24_write_byte(0x2fffff, 0);
+    EXPECT_EQ(bus24_read_word(0x200000), filled_word(0, 0x100000));
+
+    bus24_write_word(0xd00002, 0xbeef);
+    bus24_write_byte(0xd00003, 0x01);
+    EXPECT_EQ(bus24_read_word(0xd00002), 0xbe01u);
+    bus24_write_byte(0x3a000d, 0);
+    EXPECT_EQ(sram_locked, 1);
+    bus24_write_word(0xd00002, 0x0000);
+    EXPECT_EQ(bus24_read_word(0xd00002), 0xbe01u) << "locked";
+    bus24_write_byte(0x3a001d, 0);
+    EXPECT_EQ(sram_locked, 0);
+
+    bus24_write_word(0x3c0006, 0x0700);
+    EXPECT_EQ(animation_speed, 7u);
+    bus24_write_word(0x3c0008, 0x0001);
+    bus24_write_word(0x3c000a, 0x2345);
+    EXPECT_EQ(irq2_position, 0x00012345u);
+    bus24_write_long(0x3c0008, 0x00003c00);
+    EXPECT_EQ(irq2_position_line, 40);
+
+    calendar = {};
+    calendar.seconds = 0x01;
+    bus24_write_word(0x380050, 4);
+    bus24_write_word(0x380050, 0);
+    EXPECT_EQ(bus24_read_word(0x320000) & 0x80, 0x80u) << "bit 0 of the seconds on the data line";
+
+    bus24_write_byte(0x320000, 0x33);
+    EXPECT_EQ(sound_command_pending, 1);
+    EXPECT_EQ(bus24_read_word(0x320000) & 0x8000, 0u);
+}
+
+TEST_F(NeogeoMap, IdleHandlerSitsOnTheWatchedWordOnly) {
+    bus24_write_word(0x10000e, 0x4321);
+    bus24_write_word(0x10000c, 0x1111);
+    EXPECT_EQ(bus24_read_word(0x10000e), 0x4321u) << "from any other PC the RAM itself";
+    EXPECT_EQ(bus24_read_word(0x10000c), 0x1111u);
+    EXPECT_EQ(neogeo_idle_skips_taken[0], 0);
+}
+
+TEST_F(NeogeoMap, SoundCpuWindowsAndPorts) {
+    machine_.use(1);
+    uint8_t *sound = machine_.region(NEOGEO_REGION_AUDIOCPU);
+    EXPECT_EQ(bus16_read_byte(0x0010), sound[0x10]);
+    EXPECT_EQ(bus16_read_byte(0x8000), sound[0x8000]) << "window 5 starts at the region's 0x8000";
+    EXPECT_EQ(bus16_read_byte(0xf000), sound[0xf000]);
+    bus16_write_byte(0xf900, 0x5a);
+    EXPECT_EQ(sound[0xf900], 0x5a);
+    bus16_write_byte(0x0010, 0x00);
+    EXPECT_EQ(sound[0x10], MemoryMachine::fill(5, 0x10)) << "the sound ROM is not writable";
+    io_port_read(0x010b);
+    EXPECT_EQ(bus16_read_byte(0x8001), sound[0x4001]) << "window 5 at 1 x 0x4000";
+    io_port_read(0x0109);
+    EXPECT_EQ(bus16_read_byte(0xe000), sound[0x1000]);
+    io_port_write(0x770c, 0x77);
+    EXPECT_EQ(sound_reply, 0x77);
+    machine_.use(0);
+}
+
+} // namespace
