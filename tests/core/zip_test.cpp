@@ -188,15 +188,20 @@ std::vector<Fixture> fixtures() {
                                                  {"set/gfx/c1.rom", make_bytes(40000, 4)},
                                                  {"top.bin", make_bytes(100, 5)}};
     const std::map<std::string, Bytes> big = {{"v1.bin", make_bytes(3u << 20, 6)}};
+    // Python statements run inside "with zipfile.ZipFile('a.zip', 'w', mode) as z:", one a line.
     const std::string write_members = "for n in sorted(members): z.write('m/' + n, n)\n";
     const std::string comment = "z.comment = b'C' * 2000\n";
     // A comment holding the end-record signature, with a record-like tail that does not end the file.
     const std::string fake_record = "z.comment = b'x' * 40 + b'PK\\x05\\x06' + bytes(18) + b'y' * 30\n";
-    auto py = [&](const char *mode, const std::string &extra) {
+    // Zip64 local headers (sizes in an extra field) on members that need no zip64 in the directory.
+    const std::string write_zip64_members = "for n in sorted(members): f = z.open(n, 'w', force_zip64=True); "
+                                            "f.write(open('m/' + n, 'rb').read()); f.close()\n";
+    auto py = [&](const char *mode, const std::string &extra, const std::string &writer) {
         return "members = [os.path.relpath(os.path.join(r, f), 'm') for r, _, fs in os.walk('m') for f in "
                "fs]\n"
                "with zipfile.ZipFile('a.zip', 'w', zipfile." +
-               std::string(mode) + ") as z:\n    " + extra + "    " + write_members;
+               std::string(mode) + ") as z:\n    pass\n" + (extra.empty() ? "" : "    " + extra) + "    " +
+               writer;
     };
     return {
         {"zip tool, stored", flat, "cd m && zip -q -0 ../a.zip *", "", 0},
@@ -205,11 +210,12 @@ std::vector<Fixture> fixtures() {
         {"zip tool, 2000-byte comment", flat,
          "cd m && zip -q ../a.zip * && head -c 2000 /dev/zero | tr '\\0' C | zip -q -z ../a.zip", "", 1},
         {"zip tool, 3 MiB member", big, "cd m && zip -q -6 ../a.zip *", "", 0},
-        {"python, stored", flat, "", py("ZIP_STORED", ""), 0},
-        {"python, deflated", flat, "", py("ZIP_DEFLATED", ""), 0},
-        {"python, subfolders", nested, "", py("ZIP_DEFLATED", ""), 0},
-        {"python, 2000-byte comment", flat, "", py("ZIP_DEFLATED", comment), 1},
-        {"python, signature inside the comment", flat, "", py("ZIP_DEFLATED", fake_record), 0},
+        {"python, stored", flat, "", py("ZIP_STORED", "", write_members), 0},
+        {"python, deflated", flat, "", py("ZIP_DEFLATED", "", write_members), 0},
+        {"python, subfolders", nested, "", py("ZIP_DEFLATED", "", write_members), 0},
+        {"python, 2000-byte comment", flat, "", py("ZIP_DEFLATED", comment, write_members), 1},
+        {"python, signature inside the comment", flat, "", py("ZIP_DEFLATED", fake_record, write_members), 0},
+        {"python, stored with zip64 local headers", flat, "", py("ZIP_STORED", "", write_zip64_members), 0},
     };
 }
 
