@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "dos/fileio.h"
+#include "dos/options.h"
+#include "machine.h"
 #include "neogeo_test_util.h"
 
 namespace {
@@ -53,6 +59,95 @@ TEST_F(BackupRam, LockRefusesWritesAndSaysSo) {
     neogeo_sram_unlock_write(0, 0);
     neogeo_sram_write(2, 0x3333);
     EXPECT_EQ(neogeo_sram_read(2), 0x3333u);
+}
+
+// The .hi file: the first 8 KB in the 68000's byte order, used only when it holds all of them.
+class BackupRamFile : public BackupRam {
+  protected:
+    void SetUp() override {
+        BackupRam::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("backup_ram_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        saved_dir_ = directory_options.hi;
+        directory_options.hi = dir_.string();
+        game_ = *neogeo_game("ridhero");
+        saved_game_ = current_game;
+        current_game = &game_;
+    }
+    void TearDown() override {
+        current_game = saved_game_;
+        directory_options.hi = saved_dir_;
+        std::filesystem::remove_all(dir_);
+        BackupRam::TearDown();
+    }
+    std::filesystem::path hi() const { return dir_ / "ridhero.hi"; }
+    void write_hi(size_t size) {
+        std::ofstream out(hi(), std::ios::binary);
+        for (size_t i = 0; i < size; i++)
+            out.put(static_cast<char>(i == 0 ? 0x12 : i == 1 ? 0x34 : i & 0xff));
+    }
+
+    std::filesystem::path dir_;
+    std::string saved_dir_;
+    GameEntry game_;
+    const GameEntry *saved_game_ = nullptr;
+};
+
+TEST_F(BackupRamFile, LoadTakesAWholeFileAndClearsTheRest) {
+    write_hi(NEOGEO_SRAM_SAVED);
+    std::fill(ram_.begin(), ram_.end(), 0xee);
+    EXPECT_EQ(neogeo_sram_load(), 1);
+    EXPECT_EQ(neogeo_sram_read(0), 0x1234u) << "high byte first in the file";
+    EXPECT_EQ(neogeo_sram_read(0x1ffe), 0xfeffu);
+    EXPECT_EQ(neogeo_sram_read(0x2000), 0u);
+    EXPECT_EQ(neogeo_sram_read(0xfffe), 0u);
+}
+
+TEST_F(BackupRamFile, ShortOrMissingFileLeavesTheRamEmptyAndSaysSo) {
+    struct Case {
+        long size; // -1: no file
+        const char *log;
+    };
+    const Case cases[] = {
+        {-1, "backup RAM: no ridhero.hi, starting empty\n"},
+        {0x100, "backup RAM: ridhero.hi holds 256 of 8192 bytes, not used\n"},
+        {0, "backup RAM: ridhero.hi holds 0 of 8192 bytes, not used\n"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(hi());
+        if (c.size >= 0) write_hi(static_cast<size_t>(c.size));
+        log_.clear();
+        std::fill(ram_.begin(), ram_.end(), 0xee);
+        EXPECT_EQ(neogeo_sram_load(), 1);
+        EXPECT_TRUE(std::all_of(ram_.begin(), ram_.end(), [](uint8_t b) { return b == 0; })) << c.size;
+        EXPECT_EQ(log_.text(), c.log);
+    }
+}
+
+TEST_F(BackupRamFile, SaveWritesTheFirst8KInTheCpusByteOrder) {
+    neogeo_sram_write(0, 0x1234);
+    neogeo_sram_write(0x1ffe, 0xabcd);
+    neogeo_sram_write(0x2000, 0x5555); // beyond what the file keeps
+    neogeo_sram_save();
+    std::ifstream in(hi(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), size_t(NEOGEO_SRAM_SAVED));
+    EXPECT_EQ(uint8_t(bytes[0]), 0x12);
+    EXPECT_EQ(uint8_t(bytes[1]), 0x34);
+    EXPECT_EQ(uint8_t(bytes[0x1ffe]), 0xab);
+    EXPECT_EQ(neogeo_sram_read(0), 0x1234u) << "the RAM stays as it was";
+}
+
+TEST_F(BackupRamFile, NothingIsSavedWhileInputIsRecorded) {
+    write_hi(NEOGEO_SRAM_SAVED);
+    OsdFile *saved = input_record_file;
+    OsdFile recording{};
+    input_record_file = &recording;
+    neogeo_sram_write(0, 0x9999);
+    neogeo_sram_save();
+    input_record_file = saved;
+    std::ifstream in(hi(), std::ios::binary);
+    EXPECT_EQ(in.get(), 0x12) << "the file was left as it was";
 }
 
 } // namespace
