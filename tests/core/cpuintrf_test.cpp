@@ -209,6 +209,18 @@ TEST_F(CpuInterfaceTest, RegisterDumpFollowsTheLayoutAndWrapsBeforeColumn80) {
                  "R6:DEADBEEF R7:00000000 \n0012: op18\n\n");
 }
 
+TEST_F(CpuInterfaceTest, FatalDumpListsEveryCpuOnStandardError) {
+    TestMachine machine{{test_cpu(CPU_Z80, 4000000), test_cpu(CPU_68000, 12000000)}};
+    machine.bind();
+    ASSERT_EQ(cpu_init(), 0);
+    FakeZ80::live.pc = 0x12;
+    std::string expected = cpu_dump_state(0);
+    expected += cpu_dump_state(1);
+    ::testing::internal::CaptureStderr();
+    cpu_dump_all_states();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected);
+}
+
 TEST_F(CpuInterfaceTest, RegisterAccessByNumberReachesThatCpusCore) {
     TestMachine machine{{test_cpu(CPU_68000, 12000000), test_cpu(CPU_Z80, 4000000)}};
     machine.bind();

@@ -32,7 +32,6 @@ int record_vblank() {
     return interrupt_none();
 }
 
-
 class FrameTimingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -206,6 +205,7 @@ std::vector<std::string> lines_of_cpu1() {
         if (c.cpu != 1) continue;
         if (c.op == FakeOp::SetIrq) out.push_back("irq " + std::to_string(c.a) + "=" + std::to_string(c.b));
         if (c.op == FakeOp::SetNmi) out.push_back("nmi=" + std::to_string(c.a));
+        if (c.op == FakeOp::InternalInterrupt) out.push_back("internal " + std::to_string(c.a));
         if (c.op == FakeOp::Acknowledge)
             out.push_back("ack " + std::to_string(c.a) + " -> " + std::to_string(c.b));
     }
@@ -215,23 +215,46 @@ std::vector<std::string> lines_of_cpu1() {
 TEST_F(FrameTimingTest, LineChangesReachTheCoreAtTheNextBoundary) {
     struct Case {
         const char *name;
-        bool nmi;
-        int state;
+        std::function<void()> act; // by CPU 0, on CPU 1 whose line 0 has vector 0x38
         std::vector<std::string> calls;
         const char *log;
     };
     const Case cases[] = {
-        {"assert stays until cleared", false, LINE_ASSERT, {"irq 0=1", "ack 0 -> 56"}, ""},
+        {"assert stays until cleared",
+         [] { cpu_set_irq_line(1, 0, LINE_ASSERT); },
+         {"irq 0=1", "ack 0 -> 56"},
+         ""},
         // the acknowledge clears a held line before it hands back the vector
-        {"hold is cleared by the acknowledge", false, LINE_HOLD, {"irq 0=1", "irq 0=0", "ack 0 -> 56"}, ""},
-        {"pulse", false, LINE_PULSE, {"irq 0=1", "irq 0=0"}, ""},
-        {"clear", false, LINE_CLEAR, {"irq 0=0"}, ""},
-        {"unknown state", false, 5, {}, "cpu_manualirqcallback cpu #1, line 0, unknown state 5\n"},
-        {"nmi assert", true, LINE_ASSERT, {"nmi=1"}, ""},
-        {"nmi hold", true, LINE_HOLD, {"nmi=1"}, ""},
-        {"nmi pulse", true, LINE_PULSE, {"nmi=1", "nmi=0"}, ""},
-        {"nmi clear", true, LINE_CLEAR, {"nmi=0"}, ""},
-        {"nmi unknown state", true, 9, {}, "cpu_manualnmicallback cpu #1 unknown state 9\n"},
+        {"hold is cleared by the acknowledge",
+         [] { cpu_set_irq_line(1, 0, LINE_HOLD); },
+         {"irq 0=1", "irq 0=0", "ack 0 -> 56"},
+         ""},
+        {"pulse", [] { cpu_set_irq_line(1, 0, LINE_PULSE); }, {"irq 0=1", "irq 0=0"}, ""},
+        {"clear", [] { cpu_set_irq_line(1, 0, LINE_CLEAR); }, {"irq 0=0"}, ""},
+        {"unknown state",
+         [] { cpu_set_irq_line(1, 0, 5); },
+         {},
+         "cpu_manualirqcallback cpu #1, line 0, unknown state 5\n"},
+        {"a line beyond the CPU's count reaches the core but keeps no vector",
+         [] {
+             cpu_set_irq_line_vector(1, 3, 0x99);
+             cpu_set_irq_line(1, 3, LINE_HOLD);
+         },
+         {"irq 3=1", "irq 3=0", "ack 3 -> 0"},
+         ""},
+        {"raised interrupt holds the line with its code as the vector",
+         [] { cpu_raise_interrupt(1, 0xd7); },
+         {"irq 0=1", "irq 0=0", "ack 0 -> 215"},
+         ""},
+        {"internal interrupt", [] { cpu_cause_internal_interrupt(1, 7); }, {"internal 7"}, ""},
+        {"nmi assert", [] { cpu_set_nmi_line(1, LINE_ASSERT); }, {"nmi=1"}, ""},
+        {"nmi hold", [] { cpu_set_nmi_line(1, LINE_HOLD); }, {"nmi=1"}, ""},
+        {"nmi pulse", [] { cpu_set_nmi_line(1, LINE_PULSE); }, {"nmi=1", "nmi=0"}, ""},
+        {"nmi clear", [] { cpu_set_nmi_line(1, LINE_CLEAR); }, {"nmi=0"}, ""},
+        {"nmi unknown state",
+         [] { cpu_set_nmi_line(1, 9); },
+         {},
+         "cpu_manualnmicallback cpu #1 unknown state 9\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,10 +266,7 @@ TEST_F(FrameTimingTest, LineChangesReachTheCoreAtTheNextBoundary) {
         FakeM68k::after_instruction = [] {
             if (FakeM68k::live.instructions != 1) return;
             cpu_set_irq_line_vector(1, 0, 0x38);
-            if (current->nmi)
-                cpu_set_nmi_line(1, current->state);
-            else
-                cpu_set_irq_line(1, 0, current->state);
+            current->act();
         };
         TestMachine machine{{test_cpu(CPU_68000, CLOCK), test_cpu(CPU_Z80, CLOCK)}, FPS};
         machine.run_frames(1);

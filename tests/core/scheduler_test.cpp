@@ -342,7 +342,6 @@ int vblank_with_watchdog() {
     return interrupt_none();
 }
 
-
 size_t count_of(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
