@@ -198,11 +198,12 @@ int init_display() {
     for (GfxSet *&set : active_machine->gfx)
         set = nullptr;
     active_machine->ui_font_set = nullptr;
-    // Once they exist, in this order, each failure freeing the sets made so far, running close_display()
-    // and returning 1: palette_alloc_tables(); a decode_gfx_set() for each GfxDecodeEntry of the spec (at
-    // most 32, up to region -1; with a colour table, the set's colours start at the entry's first colour);
-    // screen_bitmap = osd_open_display(screen_width, screen_height, video_attributes);
-    // ui_font_set = ui_font_build(); palette_setup().
+    // Each of the next four, once it exists, undoes on failure with close_display() and returns 1:
+    // palette_alloc_tables() here once the palette manager exists
+    // gfx[i] = decode_gfx_set() here for each GfxDecodeEntry (up to 32, to region -1) once decoding exists
+    // screen_bitmap = osd_open_display(screen_width, screen_height, video_attributes) here once it exists
+    // ui_font_set = ui_font_build() here once the UI font exists
+    // palette_setup() here once the palette manager exists
     return 0;
 }
 
@@ -220,9 +221,9 @@ int run_machine_emulation() {
         // sound_start() here once the sound system exists; non-zero: "Unable to start audio emulation\n",
         // video_stop, then the display undo below with result 1
         dispose_marked_regions();
-        // Once the user interface exists: on a first run (input_settings_found 0) ui_show_disclaimer, then
-        // ui_credits_until_key; ui_show_known_problems; a quit at either screen skips to sound_stop. Then
-        // ui_run_init, and cheat_init when game_options.cheat is set.
+        // ui_show_disclaimer() and ui_credits_until_key() on a first run, once the user interface exists
+        // ui_show_known_problems() here once it exists; a quit at it or the disclaimer skips to sound_stop
+        // ui_run_init() here, and cheat_init() with game_options.cheat, once they exist
         cpu_run();
         // cheat_stop() here when game_options.cheat is set, once the cheat engine exists
         // input_settings_save() here once the input settings files exist
