@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cpu/m68000/asmintf.h"
+#include "cpu/z80/z80.h"
 #include "memory.h"
 #include "scheduler.h"
 #include "timer.h"
@@ -102,7 +103,7 @@ const CpuCoreOps dummy_cpu_ops = {
 // unknown type, and a machine that needs it fails to start (cpu_init).
 const CpuCoreOps *cpu_core_table[CPU_TYPE_COUNT] = {
     &dummy_cpu_ops,
-    nullptr, // CPU_Z80
+    &z80_cpu_ops,
     &m68000_cpu_ops,
 };
 
