@@ -45,13 +45,18 @@ inline uint32_t io_read(uint32_t offset) {
     io_log.push_back({'R', offset, 0});
     return io_value;
 }
+inline int io_latch_level = 0; // a device write latches this level (0: none)
 inline void io_write(uint32_t offset, uint32_t data) {
     io_log.push_back({'W', offset, data});
+    if (io_latch_level) m68000_set_irq_line(io_latch_level, LINE_ASSERT);
 }
 
 inline std::vector<int> acknowledged; // levels passed to the acknowledge callback
+inline int ack_latch_level = 0;       // the next acknowledge latches this level (0: none)
 inline int acknowledge(int level) {
     acknowledged.push_back(level);
+    if (ack_latch_level) m68000_set_irq_line(ack_latch_level, LINE_ASSERT);
+    ack_latch_level = 0;
     return 0;
 }
 
@@ -167,10 +172,14 @@ class Cpu : public ::testing::Test {
         bank_base[1] = bank.data();
         io_log.clear();
         acknowledged.clear();
+        io_latch_level = ack_latch_level = 0;
         poke32(0, STACK);
         poke32(4, CODE);
-        for (unsigned v = 2; v < 64; ++v)
+        for (unsigned v = 2; v < 64; ++v) {
             poke32(4 * v, handler_of(v));
+            for (uint32_t i = 0; i < 16; i += 2)
+                poke16(handler_of(v) + i, 0x4e71); // NOPs
+        }
         reset();
     }
     void TearDown() override {
