@@ -1,0 +1,76 @@
+// Runs the self-made test cartridge (tests/fixtures/neogeo, assembled into the build tree) through the
+// program's own life cycle with no display: its neogeo.drv section rewrites the "dummy" record, the ROM
+// sets are found under the fixture's roms directory, and a frame hook ends the run. Shared by the
+// fixture test and the benchmark.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/fileio.h"
+#include "dos/options.h"
+#include "driver.h"
+#include "drivers/neodrv.h"
+#include "drivers/neogeo.h"
+#include "machine.h"
+#include "osdepend.h"
+
+// What the cartridge and the sound program left for the test, taken at the last frame (the regions are
+// freed when the run ends).
+struct FixtureResult {
+    int status = -1; // emulate_game's result
+    int frames = 0;  // frames run
+    std::vector<uint8_t> work_ram, sound_ram;
+    uint16_t word(uint32_t address) const { // a 68000 word of the work RAM
+        uint16_t w;
+        std::memcpy(&w, work_ram.data() + (address - 0x100000), 2);
+        return w;
+    }
+    uint32_t longword(uint32_t address) const { return uint32_t(word(address)) << 16 | word(address + 2); }
+    uint8_t byte(uint32_t address) const { return work_ram[(address - 0x100000) ^ 1]; }
+};
+
+class FixtureRunner {
+  public:
+    // hi_dir: where the run keeps its .hi file.
+    explicit FixtureRunner(const std::string &hi_dir) {
+        dummy_ = find_driver_index("dummy");
+        saved_ = *game_list[dummy_];
+        directory_options.hi = hi_dir;
+        init_search_paths(NEOGEO_FIXTURE_DIR "/roms", "");
+        game_options.samplerate = 44100; // the sound CPU runs only when there is sound
+        game_options.samplebits = 16;
+    }
+    ~FixtureRunner() { *game_list[dummy_] = saved_; }
+
+    FixtureResult run(const char *name, int frames) {
+        static FixtureResult *result;
+        static int left;
+        FixtureResult out;
+        result = &out;
+        left = frames;
+        int index = dummy_;
+        name_ = name;
+        if (load_driver_description_from(NEOGEO_FIXTURE_DIR "/neogeo.drv", name_.c_str(), &index) < 0)
+            return out;
+        frame_quit_hook = [] {
+            result->frames++;
+            if (--left > 0) return 0;
+            result->work_ram.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
+            uint8_t *sound = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU];
+            result->sound_ram.assign(sound + 0xf800, sound + 0x10000);
+            return 1;
+        };
+        out.status = emulate_game(index);
+        frame_quit_hook = nullptr;
+        *game_list[dummy_] = saved_;
+        return out;
+    }
+
+  private:
+    int dummy_;
+    GameEntry saved_;
+    std::string name_;
+};

@@ -1,0 +1,103 @@
+// The self-made BIOS and cartridge on the real CPU cores, through the whole life cycle: the BIOS starts
+// and counts vblanks, the sound command gets the Z80's answer, both CPUs switch banks, backup RAM reaches
+// the .hi file and comes back on the next run, the calendar tells today's date and the idle loop is cut.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "drivers/calendar.h"
+#include "drivers/neogeo_idle.h"
+#include "neogeo_fixture_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cartridge's results (see tests/fixtures/neogeo/layout.inc).
+constexpr uint32_t RES_SETTINGS = 0x10f000, RES_VBLANKS = 0x10f004, RES_REPLY = 0x10f008,
+                   RES_FRAMES = 0x10f00a, RES_BANK_BEFORE = 0x10f010, RES_BANK_AFTER = 0x10f012,
+                   RES_RUNS = 0x10f014, RES_CALENDAR = 0x10f018, RES_STAGE = 0x10f020;
+
+int bcd(int v) {
+    return (v / 10) * 16 + v % 10;
+}
+
+class NeogeoFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("neogeo_fixture_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(NeogeoFixture, BootsThroughTheBiosIntoTheCartridge) {
+    std::time_t start = std::time(nullptr);
+    FixtureRunner runner(dir_.string());
+    constexpr int FRAMES = 300;
+    FixtureResult r = runner.run("ttbb", FRAMES);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.frames, FRAMES);
+
+    EXPECT_EQ(r.word(RES_STAGE), 3) << "the BIOS handed over to the cartridge";
+    EXPECT_EQ(r.word(RES_SETTINGS), 0x8002) << "Europe, arcade: the settings word the machine init wrote";
+    uint32_t vblanks = r.longword(RES_VBLANKS);
+    EXPECT_GE(vblanks, uint32_t(FRAMES - 2));
+    EXPECT_LE(vblanks, uint32_t(FRAMES));
+    EXPECT_EQ(r.word(RES_REPLY), 0x34) << "the Z80's answer to command 0x33";
+    uint32_t frames = r.longword(RES_FRAMES);
+    EXPECT_GE(frames, uint32_t(FRAMES - 12));
+    EXPECT_LE(frames, vblanks);
+
+    EXPECT_EQ(r.word(RES_BANK_BEFORE), 0x4231) << "\"B1\": the second megabyte at 0x200000";
+    EXPECT_EQ(r.word(RES_BANK_AFTER), 0x4232) << "\"B2\": bank 1 shows the third";
+    EXPECT_EQ(r.sound_ram[0x00], 0x33) << "the command as the Z80 read it";
+    EXPECT_EQ(r.sound_ram[0x01], 0x00) << "window 0x8000 at the region's 0x8000";
+    EXPECT_EQ(r.sound_ram[0x02], 0xb1) << "window 0x8000 switched to the region's 0x4000";
+    EXPECT_EQ(r.sound_ram[0x03], 1) << "one command answered";
+
+    EXPECT_GE(neogeo_idle_skips_taken[0], FRAMES / 2) << "the ttbb row of the idle table cut the loop";
+
+    // The calendar as the cartridge read it serially: today's date, in BCD.
+    std::time_t end = std::time(nullptr);
+    std::tm a = {}, b = {};
+    localtime_r(&start, &a);
+    localtime_r(&end, &b);
+    auto matches = [&](const std::tm &t) {
+        return r.byte(RES_CALENDAR + 3) == bcd(t.tm_mday) &&
+               r.byte(RES_CALENDAR + 4) == ((t.tm_mon + 1) << 4 | t.tm_wday) &&
+               r.byte(RES_CALENDAR + 5) == bcd(t.tm_year % 100) && r.byte(RES_CALENDAR + 2) == bcd(t.tm_hour);
+    };
+    EXPECT_TRUE(matches(a) || matches(b))
+        << std::hex << int(r.byte(RES_CALENDAR + 3)) << " " << int(r.byte(RES_CALENDAR + 4)) << " "
+        << int(r.byte(RES_CALENDAR + 5));
+}
+
+TEST_F(NeogeoFixture, BackupRamReachesTheHiFileAndComesBack) {
+    FixtureRunner runner(dir_.string());
+    FixtureResult first = runner.run("ttbb", 30);
+    ASSERT_EQ(first.status, 0);
+    EXPECT_EQ(first.word(RES_RUNS), 1);
+    fs::path hi = dir_ / "ttbb.hi";
+    ASSERT_TRUE(fs::exists(hi));
+    EXPECT_EQ(fs::file_size(hi), 0x2000u);
+    std::ifstream in(hi, std::ios::binary);
+    char head[2] = {};
+    in.read(head, 2);
+    EXPECT_EQ(head[0], 0x00) << "the 68000's byte order: high byte first";
+    EXPECT_EQ(head[1], 0x01);
+
+    FixtureResult second = runner.run("ttbb", 30);
+    EXPECT_EQ(second.word(RES_RUNS), 2) << "the count came back from the file";
+
+    // A short file is not used: the backup RAM starts empty and the count starts again.
+    fs::resize_file(hi, 0x100);
+    FixtureResult third = runner.run("ttbb", 30);
+    EXPECT_EQ(third.word(RES_RUNS), 1);
+}
+
+} // namespace
