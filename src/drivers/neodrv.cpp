@@ -361,6 +361,8 @@ int load_driver_description(const char *game_name, int *index) {
     return load_driver_description_from("neogeo.drv", game_name, index);
 }
 
+void release_driver_descriptions() { descriptions.clear(); }
+
 int check_olddrv_option(int argc, char **argv) {
     for (int i = 1; i < argc; i++)
         if (equal_nocase(argv[i], "-olddrv")) olddrv = 1;

@@ -13,6 +13,10 @@ int load_driver_description(const char *game_name, int *index);
 // The same on a file of the caller's choice.
 int load_driver_description_from(const char *path, const char *game_name, int *index);
 
+// Frees every text and ROM list the loads made. Only for a caller that has put back every record they
+// rewrote (a test or a fuzz target that loads many times in one process).
+void release_driver_descriptions();
+
 int check_olddrv_option(int argc, char **argv);
 int find_driver_index(const char *name);
 int seek_driver_section(FILE *file, const char *name);
