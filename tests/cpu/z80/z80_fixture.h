@@ -66,14 +66,15 @@ inline uint8_t *ram() {
     return active_machine->memory_region[0];
 }
 
-// A fresh machine: RAM cleared, ports recorded, the CPU reset (with a daisy chain when given) and every
-// register that reset keeps cleared too.
-inline void start(bool wide_ports = true, const Z80DaisyChainEntry *daisy = nullptr) {
+// A fresh machine: RAM cleared (or the maps given), ports recorded, the CPU reset (with a daisy chain when
+// given) and every register that reset keeps cleared too.
+inline void start(bool wide_ports = true, const Z80DaisyChainEntry *daisy = nullptr,
+                  const ReadMapEntry *reads = ram_reads, const WriteMapEntry *writes = ram_writes) {
     MachineCpu &cpu = machine().spec.cpu[0];
     cpu.cpu_type = CPU_Z80 | (wide_ports ? CPU_FLAG_WIDE_PORTS : 0);
     cpu.memory_region = 0;
-    cpu.memory_read = ram_reads;
-    cpu.memory_write = ram_writes;
+    cpu.memory_read = reads;
+    cpu.memory_write = writes;
     cpu.port_read = port_reads;
     cpu.port_write = port_writes;
     if (active_machine->memory_region[0] == nullptr) {

@@ -330,6 +330,28 @@ TEST(Z80Nmi, RetnReenablesAndTakesAPendingIrq) {
     EXPECT_EQ(reg(Z80_IFF1), 0u);
 }
 
+// An NMI that a port handler raises while the CPU runs in a bank: its routine in the region must not be
+// fetched through the bank's op-code base.
+TEST(Z80Nmi, AcceptedInsideARunFetchesFromTheRoutinesRange) {
+    static const ReadMapEntry reads[] = {{0x0000, 0x7fff, MAP_RAM}, {0x8000, 0xffff, MAP_BANK1}, {MAP_END}};
+    static const WriteMapEntry writes[] = {{0x0000, 0x7fff, MAP_RAM}, {0x8000, 0xffff, MAP_BANK1}, {MAP_END}};
+    static uint8_t other[0x20000];
+    start(true, nullptr, reads, writes);
+    uint8_t *bank = other + 0x10000; // the bank's op-code base lands inside `other`, never outside it
+    bank_base[1] = bank;
+    bank[0x0000] = 0xd3; // 8000: OUT (00h),A
+    bank[0x0001] = 0x00;
+    other[0x8066] = 0x3e; // what a fetch of 0066 through the bank's base would find: LD A,99h
+    other[0x8067] = 0x99;
+    poke(0x0066, {0x3e, 0x42}); // the routine: LD A,42h
+    set(Z80_SP, 0x7000);
+    z80_set_pc(0x8000);
+    on_port_write = [] { z80_set_nmi_line(1); };
+    EXPECT_EQ(z80_execute(11 + 7), 11 + 7 + 11);
+    EXPECT_EQ(reg(Z80_AF) >> 8, 0x42u);
+    EXPECT_EQ(word_at(0x6ffe), 0x8002u);
+}
+
 TEST(Z80Nmi, EiLowersTheNestingCountNotBelowZero) {
     start();
     load({0xfb, 0xfb, 0xfb});
