@@ -153,4 +153,30 @@ TEST_F(NeogeoMap, SoundCpuWindowsAndPorts) {
     machine_.use(0);
 }
 
+TEST_F(NeogeoMap, SwitchingTheBankTheCpuRunsFromMovesItsOpcodeBase) {
+    // The 68000 runs from the program bank at 0x200000: its op-code base must follow the switch.
+    uint8_t *program = machine_.region(NEOGEO_REGION_MAINCPU);
+    FakeM68k::live.pc = 0x200010;
+    bus24_set_opcode_base(0x200010);
+    ASSERT_EQ(opcode_element, 4);
+    EXPECT_EQ(opcode_arg_base + 0x200010, program + 0x100010);
+    bus24_write_word(0x2ffff0, 1);
+    EXPECT_EQ(opcode_element, 4);
+    EXPECT_EQ(opcode_arg_base + 0x200010, program + 0x200010);
+    // A switch of another bank leaves the op-code base alone.
+    machine_.use(1);
+    FakeZ80::live.pc = 0x0100;
+    bus16_set_opcode_base(0x0100);
+    uint8_t *base = opcode_arg_base;
+    io_port_read(0x010b);
+    EXPECT_EQ(opcode_arg_base, base);
+    // The Z80 running in window 5 follows its switch.
+    FakeZ80::live.pc = 0x8000;
+    bus16_set_opcode_base(0x8000);
+    ASSERT_EQ(opcode_element, 5);
+    io_port_read(0x020b);
+    EXPECT_EQ(opcode_arg_base + 0x8000, machine_.region(NEOGEO_REGION_AUDIOCPU) + 0x8000);
+    machine_.use(0);
+}
+
 } // namespace
