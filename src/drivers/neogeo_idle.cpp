@@ -6,6 +6,7 @@
 
 #include "cpuintrf.h"
 #include "drivers/neogeo.h"
+#include "memory.h"
 
 int neogeo_game_quirk = -1;
 int neogeo_idle_skips_taken[2] = {0, 0};
@@ -162,7 +163,13 @@ uint32_t neogeo_z80_idle_read(uint32_t) {
         cpu_yield_until_interrupt();
         neogeo_idle_skips_taken[1]++;
     }
-    return active_machine->memory_region[NEOGEO_REGION_AUDIOCPU][row.address];
+    // Through the memory system where it has tables: a sound region that neogeo.drv made small keeps
+    // its RAM in a block of its own.
+    const uint8_t *ram = memory_host_pointer(1, row.address);
+    if (ram == nullptr &&
+        row.address < uint32_t(active_machine->memory_region_length[NEOGEO_REGION_AUDIOCPU]))
+        ram = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU] + row.address;
+    return ram != nullptr ? *ram : 0;
 }
 
 void neogeo_install_idle_skips() {

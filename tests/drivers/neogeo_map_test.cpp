@@ -179,4 +179,37 @@ TEST_F(NeogeoMap, SwitchingTheBankTheCpuRunsFromMovesItsOpcodeBase) {
     machine_.use(0);
 }
 
+constexpr RomModule small_sound_roms[] = {
+    ROM_REGION(0x100000),
+    ROM_REGION(0x40000, ROM_REGION_DISPOSE),
+    ROM_REGION(0x400),
+    ROM_REGION(0x400),
+    ROM_REGION(0x20000),
+    ROM_REGION(0x8000),
+    ROM_END(),
+};
+
+TEST(NeogeoMapSmallSound, Z80IdleReadFindsItsRamOutsideASmallRegion) {
+    MemoryMachine machine({memory_cpu(CPU_68000, NEOGEO_REGION_MAINCPU, neogeo_read_map, neogeo_write_map),
+                           memory_cpu(CPU_Z80 | CPU_FLAG_AUDIO | CPU_FLAG_WIDE_PORTS, NEOGEO_REGION_AUDIOCPU,
+                                      neogeo_sound_read_map, neogeo_sound_write_map, neogeo_sound_read_ports,
+                                      neogeo_sound_write_ports)},
+                          {0x100000, 0x40000, 0x400, 0x400, 0x20000, 0x8000});
+    GameEntry game = *current_game;
+    game.name = "puzzledp"; // idle byte at 0xFEB1, beyond a 32 KB sound region
+    game.rom = small_sound_roms;
+    game.input_ports = neogeo_input_ports;
+    current_game = &game;
+    active_machine->game = &game;
+    ASSERT_EQ(machine.init(1), 1);
+    neogeo_init_driver();
+    machine.use(1);
+    bus16_write_byte(0xfeb1, 0x6d);
+    FakeZ80::live.pc = 0x0100;
+    EXPECT_EQ(bus16_read_byte(0xfeb1), 0x6du)
+        << "the idle handler reads the RAM block the memory system made";
+    machine.use(0);
+    neogeo_free_work_ram();
+}
+
 } // namespace
