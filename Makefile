@@ -56,8 +56,9 @@ test-fuzz: deps
 
 test: test-main test-san test-fuzz
 
+# Without GAME it lists the supported games (a ROMDIR alone would be taken for a game's name).
 run: build
-	./$(BUILD)/zarv $(GAME) $(if $(ROMDIR),-rompath "$(ROMDIR)")
+	./$(BUILD)/zarv $(if $(GAME),$(GAME) $(if $(ROMDIR),-rompath "$(ROMDIR)"),-list)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -1,9 +1,74 @@
-// Program entry.
+// Program entry: banner, early switches, the graphics and audio libraries, the front-end commands, the
+// choice of the game and its options, the input recordings, and the run.
 #include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv) {
-    (void)argv;
+#include "dos/audio.h"
+#include "dos/frontend.h"
+#include "dos/host/allegro_start.h"
+#include "dos/options.h"
+#include "dos/startup.h"
+#include "driver.h"
+#include "errorlog.h"
+#include "machine.h"
+#include "osdepend.h"
+
+namespace {
+
+void close_run_files() {
+    if (game_options.errorlog != nullptr) {
+        std::fclose(game_options.errorlog);
+        game_options.errorlog = nullptr;
+        error_log = nullptr;
+    }
+    if (game_options.playback != nullptr) osd_fclose(game_options.playback);
+    if (game_options.record != nullptr) osd_fclose(game_options.record);
+    game_options.playback = game_options.record = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
     std::printf("QNZARV Build 9\n");
-    if (argc < 2) std::printf("usage: zarv gamename [options]\n");
-    return 0;
+    const char *playback_name = take_early_switches(argc, argv);
+
+    // Without a display the library's stub driver still serves the configuration file and the listings.
+    if (start_allegro() == ALLEGRO_NOT_STARTED) {
+        std::printf("Unable to start the graphics library\n");
+        std::exit(1);
+    }
+    install_fatal_signal_handlers();
+    select_config_file("zarv.cfg");
+    if (init_audio_library() != 0) {
+        std::printf("Unable to initialize SEAL\n");
+        std::exit(1);
+    }
+
+    int frontend = run_frontend_commands(argc, argv);
+    if (frontend != FRONTEND_CONTINUE) std::exit(frontend);
+
+    // The playback file is opened before the other options are read, so its directory is read alone.
+    read_input_log_directory();
+    int game = -1;
+    if (playback_name != nullptr) {
+        game_options.playback = osd_fopen(playback_name, nullptr, OSD_FILE_INPUT_LOG, 0);
+        if (game_options.playback != nullptr) game = game_from_recording_header(game_options.playback);
+    }
+    if (game < 0) game = choose_game(argc, argv);
+    if (game < 0) std::exit(1);
+
+    read_options(argc, argv, game);
+    if (sound_options.soundcard == 0) {
+        active_machine->sample_rate = 0;
+        game_options.samplerate = 0;
+    }
+    open_recording(argc, argv, game_list[game]->name);
+
+    defer_interrupt_to_frame_end(true);
+    int result = emulate_game(game);
+    defer_interrupt_to_frame_end(false);
+    act_on_pending_interrupt(false);
+
+    close_run_files();
+    std::exit(result);
 }

@@ -1,0 +1,231 @@
+// The entry's own steps: early switches, game choice, the recording header and fatal signals. Owns
+// game_name and the interrupt state that the signal handler shares with the frame end.
+#include "dos/startup.h"
+
+#include <allegro.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "cpuintrf.h"
+#include "dos/options.h"
+#include "driver.h"
+#include "drivers/neodrv.h"
+#include "errorlog.h"
+#include "machine.h"
+#include "osdepend.h"
+
+char game_name[GAME_NAME_SIZE];
+
+namespace {
+
+bool is_ascii_alnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool same_letter_other_case(char typed, char title) {
+    if (typed >= 'a' && typed <= 'z') return title == typed - 'a' + 'A';
+    if (typed >= 'A' && typed <= 'Z') return title == typed - 'A' + 'a';
+    return false;
+}
+
+const char *text_or_empty(const char *text) {
+    return text != nullptr ? text : "";
+}
+
+int find_exact_name(const char *word) {
+    for (int i = 0; game_list[i] != nullptr; i++)
+        if (strcasecmp(word, game_list[i]->name) == 0) return i;
+    return -1;
+}
+
+// --- Fatal signals ---
+
+constexpr int FATAL_SIGNALS[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGTERM, SIGINT, SIGQUIT};
+
+volatile sig_atomic_t interrupt_deferred = 0;
+volatile sig_atomic_t interrupt_pending = 0;
+volatile sig_atomic_t screen_is_terminal = 0;
+int (*chained_frame_hook)() = nullptr;
+
+// Only write() here: it is safe inside a signal handler, unlike the stdio functions.
+void clear_text_screen() {
+    if (!screen_is_terminal) return;
+    static const char clear_and_home[] = "\033[2J\033[H";
+    ssize_t written = write(STDOUT_FILENO, clear_and_home, sizeof clear_and_home - 1);
+    (void)written;
+}
+
+void end_by_default_action(int sig) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+int interrupt_frame_hook() {
+    act_on_pending_interrupt(true);
+    return chained_frame_hook != nullptr ? chained_frame_hook() : 0;
+}
+
+} // namespace
+
+const char *take_early_switches(int argc, char **argv) {
+    ignore_config = 0;
+    error_log = nullptr;
+    game_options.errorlog = nullptr;
+    const char *playback = nullptr;
+    for (int i = 1; i < argc; i++) {
+        const char *word = argv[i];
+        if (strcasecmp(word, "-ignorecfg") == 0) {
+            ignore_config = 1;
+        } else if (strcasecmp(word, "-log") == 0) {
+            if (error_log == nullptr) error_log = std::fopen("error.log", "w");
+            game_options.errorlog = error_log;
+        } else if (strcasecmp(word, "-playback") == 0 && i + 1 < argc) {
+            playback = argv[++i];
+        }
+    }
+    return playback;
+}
+
+int game_from_recording_header(OsdFile *recording) {
+    // One byte more than the header, always zero: a name that fills all 32 bytes still ends there.
+    char header[RECORDING_HEADER_SIZE + 1] = {};
+    int n = osd_fread(recording, header, int(RECORDING_HEADER_SIZE));
+    if (n < int(RECORDING_HEADER_SIZE) || !is_ascii_alnum(static_cast<unsigned char>(header[0]))) {
+        osd_fseek(recording, 0, SEEK_SET);
+        return -1;
+    }
+    for (int i = 0; game_list[i] != nullptr; i++) {
+        if (std::strcmp(header, game_list[i]->name) != 0) continue;
+        std::printf("Playing back previously recorded game %s (%s) [press return]\n", game_list[i]->name,
+                    text_or_empty(game_list[i]->description));
+        osd_wait_for_return();
+        return i;
+    }
+    return -1;
+}
+
+int fuzzy_name_distance(const char *typed, const char *title) {
+    if (*typed == '\0') return 0;
+    const char *t = typed;
+    int runs = 0;
+    bool matching = true;
+    for (const char *c = title; *c != '\0' && *t != '\0'; c++) {
+        if (*c == *t || same_letter_other_case(*t, *c)) {
+            t++;
+            matching = true;
+        } else {
+            if (matching) runs++;
+            matching = false;
+        }
+    }
+    return runs + int(std::strlen(t));
+}
+
+int find_closest_title(GameEntry *const *games, const char *word) {
+    int best = 9999;
+    int pick = -1;
+    for (int i = 0; games[i] != nullptr; i++) {
+        const GameEntry *game = games[i];
+        int distance = fuzzy_name_distance(word, text_or_empty(game->description));
+        if (distance < best) {
+            pick = i;
+            best = distance;
+        } else if (distance == best && pick >= 0 && game->clone_of != nullptr && games[pick]->flags != 0 &&
+                   (game->flags & GAME_NOT_WORKING) == 0) {
+            pick = i;
+        }
+    }
+    return pick;
+}
+
+int choose_game(int argc, char **argv) {
+    const char *word = nullptr;
+    for (int i = 1; i < argc && word == nullptr; i++)
+        if (argv[i][0] != '-') word = argv[i];
+    if (word == nullptr) word = "";
+    // A longer word cannot be a short name of neogeo.drv, which lends game_name to the game it describes;
+    // the built-in games are still looked up by the whole word.
+    bool fits = std::strlen(word) < GAME_NAME_SIZE;
+    std::snprintf(game_name, GAME_NAME_SIZE, "%s", word);
+
+    int index = find_driver_index("dummy");
+    if (fits && index >= 0 && !check_olddrv_option(argc, argv)) {
+        int described = load_driver_description(game_name, &index);
+        if (described != -1) {
+            std::printf("Game name : %s\n", game_name);
+            return described;
+        }
+    }
+    index = find_exact_name(word);
+    if (index >= 0) return index;
+    index = find_closest_title(game_list, word);
+    if (index >= 0) {
+        std::printf("fuzzy name compare, running %s\n", game_list[index]->name);
+        return index;
+    }
+    std::printf("Game \"%s\" not supported\n", word);
+    return -1;
+}
+
+void open_recording(int argc, char **argv, const char *short_name) {
+    for (int i = 1; i + 1 < argc; i++) {
+        if (strcasecmp(argv[i], "-record") != 0) continue;
+        if (game_options.record != nullptr) osd_fclose(game_options.record);
+        game_options.record = osd_fopen(argv[++i], nullptr, OSD_FILE_INPUT_LOG, 1);
+    }
+    if (game_options.record == nullptr) return;
+    char header[RECORDING_HEADER_SIZE] = {};
+    std::memcpy(header, short_name, std::min(std::strlen(short_name), RECORDING_HEADER_SIZE));
+    osd_fwrite(game_options.record, header, int(RECORDING_HEADER_SIZE));
+}
+
+int command_line_glob_hook(const char *word) {
+    (void)word;
+    return 0;
+}
+
+void fatal_signal_handler(int sig) {
+    if (sig == SIGINT && interrupt_deferred && !interrupt_pending) {
+        interrupt_pending = 1;
+        return;
+    }
+    clear_text_screen();
+    end_by_default_action(sig);
+}
+
+void install_fatal_signal_handlers() {
+    screen_is_terminal = isatty(STDOUT_FILENO) ? 1 : 0;
+    // Without SA_RESTART a read waiting for the return key gives up at an interrupt, so that the interrupt
+    // is acted on.
+    struct sigaction action = {};
+    action.sa_handler = fatal_signal_handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int sig : FATAL_SIGNALS)
+        sigaction(sig, &action, nullptr);
+}
+
+void defer_interrupt_to_frame_end(bool defer) {
+    if (defer && !interrupt_deferred) {
+        chained_frame_hook = frame_quit_hook;
+        frame_quit_hook = interrupt_frame_hook;
+    } else if (!defer && interrupt_deferred) {
+        frame_quit_hook = chained_frame_hook;
+        chained_frame_hook = nullptr;
+    }
+    interrupt_deferred = defer ? 1 : 0;
+}
+
+void act_on_pending_interrupt(bool dump_cpus) {
+    if (!interrupt_pending) return;
+    allegro_exit();
+    clear_text_screen();
+    std::fflush(stdout);
+    if (dump_cpus) cpu_dump_all_states();
+    end_by_default_action(SIGINT);
+}

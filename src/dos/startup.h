@@ -1,0 +1,55 @@
+// What the program's entry does before a game runs: the switches that act first, the choice of the game
+// (from a recording's header, neogeo.drv, the exact short name or the closest title), the recording
+// header, and the handling of fatal signals.
+#pragma once
+
+#include <cstddef>
+
+struct GameEntry;
+struct OsdFile;
+
+constexpr size_t GAME_NAME_SIZE = 16;
+constexpr size_t RECORDING_HEADER_SIZE = 32;
+
+// The game word as typed (at most 15 characters). A game described by neogeo.drv takes this buffer as
+// its short name, so it lives for the whole run.
+extern char game_name[GAME_NAME_SIZE];
+
+// Acts on "-ignorecfg" and "-log" (which opens "error.log" anew) and returns the word after "-playback",
+// or NULL.
+const char *take_early_switches(int argc, char **argv);
+
+// The game whose short name a recording's 32-byte header holds, or -1. A recording that has no header
+// (its first byte is no letter or digit, or it is shorter than a header) is put back to its start; a
+// header naming no game stays read.
+int game_from_recording_header(OsdFile *recording);
+
+// Chooses the game from the first word that is no switch: neogeo.drv, then the exact short name, then the
+// closest title. Returns its index in game_list, or -1 after "Game ... not supported".
+int choose_game(int argc, char **argv);
+
+// How far `typed` is from being a prefix of `title`, ignoring the case of letters: the runs of title
+// characters skipped plus the typed characters left over; 0 exactly for a prefix.
+int fuzzy_name_distance(const char *typed, const char *title);
+
+// The index of the game of the NULL-terminated list whose title is closest to `word`, or -1 (an empty
+// list). On a tie a working clone replaces a pick with known problems; otherwise the earlier game stays.
+int find_closest_title(GameEntry *const *games, const char *word);
+
+// Opens the file of the last "-record" word (closing any opened before) into the run's options and writes
+// its header for the game.
+void open_recording(int argc, char **argv, const char *short_name);
+
+// The runtime's question whether to expand wildcards in a command-line word: never, so that "*" and "?"
+// reach the name filter as typed.
+int command_line_glob_hook(const char *word);
+
+// Fatal signals: the handler leaves the screen usable and ends the process as the signal demands.
+void install_fatal_signal_handlers();
+void fatal_signal_handler(int sig);
+// While a machine runs, an interrupt (SIGINT) is taken at the end of the next frame, where the CPU
+// registers can be written out safely. A second interrupt before then ends the process at once.
+void defer_interrupt_to_frame_end(bool defer);
+// Ends the process when an interrupt is waiting: leaves the graphics mode, writes every CPU's registers to
+// standard error (with `dump_cpus`) and lets the default action of SIGINT end it.
+void act_on_pending_interrupt(bool dump_cpus);

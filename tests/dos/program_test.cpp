@@ -1,0 +1,383 @@
+// The program end to end, as a user runs it: each case starts the built program in a fresh directory with
+// no display and standard input at its end, and compares what it writes and how it ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../file_helpers.h"
+#include "crc_forge.h"
+#include "driver.h"
+#include "program_runner.h"
+
+using namespace std::string_literals;
+using test_files::ScratchDir;
+using test_files::write_file;
+
+namespace {
+
+const std::string BANNER = "QNZARV Build 9\n";
+
+const std::string USAGE = "Z.A.R.V. v0.9 - Zonal Arcade Replay Vessel\n"
+                          "Written by the Z.A.R.V. team\n\n"
+                          "Usage:  ZARV gamename [options]\n\n"
+                          "        ZARV -list      for a brief list of supported games\n"
+                          "        ZARV -listfull  for a full list of supported games\n\n"
+                          "See readme.txt for a complete list of options.\n";
+
+program::Result run(const ScratchDir &dir, const std::vector<std::string> &args) {
+    return program::run_in(dir.path(), args);
+}
+
+bool starts_with(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The files of the ROM set of "ridhero", the one built-in game with ROM rows of its own: its own files in
+// ridhero.zip, the board's files in the parent's directory. Each file gets the CRC-32 of its row.
+struct RidheroSet {
+    uint32_t program_crc = 0xdabfac95;
+    bool own_files = true;
+
+    void make(const ScratchDir &dir) const {
+        ScratchDir staging;
+        write_file(staging / "n046001a.038", crc_forge::bytes_with_crc32(0x80000, program_crc, 1));
+        // No good dump of these two is known: their rows carry CRC 0, which a file can have too.
+        write_file(staging / "n046001a.378", crc_forge::bytes_with_crc32(0x10000, 0, 2));
+        write_file(staging / "n046001a.478", crc_forge::bytes_with_crc32(0x10000, 0, 3));
+        if (own_files) {
+            ASSERT_TRUE(test_files::make_zip(staging.path(), dir / "ridhero.zip",
+                                             {"n046001a.038", "n046001a.378", "n046001a.478"}));
+        }
+        write_file(dir / "neogeo/ng-sfix.rom", crc_forge::bytes_with_crc32(0x20000, 0x354029fc, 4));
+        write_file(dir / "neogeo/neo-geo.rom", crc_forge::bytes_with_crc32(0x20000, 0x9036d879, 5));
+        write_file(dir / "neogeo/ng-sm1.rom", crc_forge::bytes_with_crc32(0x20000, 0x97cf998b, 6));
+    }
+};
+
+} // namespace
+
+TEST(ProgramUsage, PrintedWhenNothingOrHelpIsAsked) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-h"},
+        {"-HELP"},
+        {"/?"},
+        {"kof94", "-?"},
+        // The checks and the identification count only with a name to work on.
+        {"-verifyroms"},
+        {"-romident"}};
+    for (const auto &args : cases) {
+        ScratchDir dir;
+        program::Result r = run(dir, args);
+        EXPECT_EQ(r.out, BANNER + USAGE) << testing::PrintToString(args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 0);
+    }
+}
+
+TEST(ProgramList, FilterPicksNamesEightToALine) {
+    ScratchDir dir;
+    for (const char *command : {"-list", "/list", "-LIST"}) {
+        program::Result r = run(dir, {command, "k*"});
+        EXPECT_EQ(r.out,
+                  BANNER + "\nZARV currently supports the following games:\n\n"
+                           "kotm      karnovr   kabukikl  kotm2     kof94     kof95     kof96     kizuna  \n"
+                           "kof97     kof98     \n\n"
+                           "Total ROM sets displayed:   10 - Total ROM sets supported:  115\n")
+            << command;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 0);
+    }
+}
+
+TEST(ProgramList, WithoutFilterShowsEveryGame) {
+    ScratchDir dir;
+    program::Result r = run(dir, {"-list"});
+    std::string expected = BANNER + "\nZARV currently supports the following games:\n\n";
+    int count = 0;
+    for (GameEntry **game = game_list; *game != nullptr; game++) {
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "%-8s%s", (*game)->name, ++count % 8 == 0 ? "\n" : "  ");
+        expected += cell;
+    }
+    ASSERT_EQ(count, 115);
+    expected += "\n\nTotal ROM sets supported:  115\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(ProgramListFull, TitlesMoveTheArticleAndKeepVersionsOnlyWithClones) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {{"-listfull", "kof94"}, "kof94     \"King of Fighters '94, The\"\n"},
+        {{"-listfull", "maglord*"},
+         "maglord   \"Magician Lord\"\nmaglordh  \"Magician Lord (Home version)\"\n"},
+        {{"-listfull", "maglord*", "-noclones"}, "maglord   \"Magician Lord\"\n"},
+        {{"-noclones", "-listfull", "doubledr"}, "doubledr  \"Double Dragon\"\n"},
+        {{"-listfull", "doubledr"}, "doubledr  \"Double Dragon (Neo Geo)\"\n"},
+    };
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        program::Result r = run(dir, c.args);
+        EXPECT_EQ(r.out, BANNER + "Name:     Description:\n" + c.lines) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.exit_code, 0);
+    }
+}
+
+TEST(ProgramListInfo, GameRecordAndResourceRecordsByteForByte) {
+    ScratchDir dir;
+    program::Result r = run(dir, {"-listinfo"});
+    ASSERT_EQ(r.exit_code, 0);
+    const std::string ridhero = "game (\n"
+                                "\tname ridhero\n"
+                                "\tdescription \"Riding Hero\"\n"
+                                "\tyear 1990\n"
+                                "\tmanufacturer \"SNK\"\n"
+                                "\tromof neogeo\n"
+                                "\trom ( name n046001a.038 size 524288 crc dabfac95 )\n"
+                                "\trom ( name n046001a.378 size 65536 crc 00000000 )\n"
+                                "\trom ( name ng-sfix.rom size 131072 crc 354029fc )\n"
+                                "\trom ( name neo-geo.rom size 131072 crc 9036d879 )\n"
+                                "\trom ( name ng-sm1.rom size 131072 crc 97cf998b )\n"
+                                "\trom ( name n046001a.478 size 65536 crc 00000000 )\n"
+                                "\tchip ( type cpu name 68000 clock 12000000 )\n"
+                                "\tchip ( type audio name Z80 clock 6000000 )\n"
+                                "\tvideo ( screen raster x 304 y 224 colors 4096 freq 60 )\n"
+                                "\tinput ( players 2 control joy8way buttons 8 coins 3 )\n"
+                                "\tdriver ( status good color good hiscore good colordeep 8 credits "
+                                "\"The Z.A.R.V. team\" )\n"
+                                ")\n\n";
+    EXPECT_TRUE(starts_with(r.out, BANNER + ridhero)) << r.out.substr(0, 1200);
+
+    // A clone of another game names it twice; a 16-bit machine asks for 16-bit colour.
+    size_t clone = r.out.find("\tname maglordh\n");
+    ASSERT_NE(clone, std::string::npos);
+    EXPECT_NE(r.out.find("\tmanufacturer \"Alpha Denshi Co\"\n\tcloneof maglord\n\tromof maglord\n", clone),
+              std::string::npos);
+    size_t deep = r.out.find("\tname blazstar\n");
+    ASSERT_NE(deep, std::string::npos);
+    EXPECT_NE(r.out.find("hiscore good colordeep 16 credits", deep), std::string::npos);
+
+    const std::string resources = "resource (\n"
+                                  "\tname neogeo\n"
+                                  "\tdescription \"Neo Geo BIOS\"\n"
+                                  "\trom ( name neo-geo.rom size 131072 crc 9036d879 )\n"
+                                  "\trom ( name ng-sm1.rom size 131072 crc 97cf998b )\n"
+                                  "\trom ( name ng-sfix.rom size 131072 crc 354029fc )\n"
+                                  ")\n\n"
+                                  "resource (\n"
+                                  "\tname ym3812\n"
+                                  "\tdescription \"YM-3812 samples\"\n"
+                                  "\tsample bassdrum.sam\n"
+                                  "\tsample snardrum.sam\n"
+                                  "\tsample tomtom.sam\n"
+                                  "\tsample topcmbal.sam\n"
+                                  "\tsample hihat.sam\n"
+                                  ")\n\n";
+    ASSERT_GE(r.out.size(), resources.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - resources.size()), resources);
+    size_t games = 0;
+    for (size_t at = r.out.find("game (\n"); at != std::string::npos; at = r.out.find("game (\n", at + 1))
+        games++;
+    EXPECT_EQ(games, 115u);
+}
+
+TEST(ProgramVerifyRoms, GoodWrongAndMissingSets) {
+    struct Case {
+        const char *what;
+        bool make = true;
+        RidheroSet set;
+        std::string out;
+        int exit_code;
+    };
+    RidheroSet wrong;
+    wrong.program_crc = 0x12345678;
+    const Case cases[] = {
+        {"good set", true, RidheroSet{}, "1 romsets found, 1 were OK.\n", 0},
+        {"one wrong CRC", true, wrong,
+         "ridhero : n046001a.038  524288 bytes dabfac95 INCORRECT CHECKSUM: 12345678\n"
+         "romset ridhero incorrect\n\n"
+         "1 romsets found, 0 were OK.\n",
+         2},
+        {"missing set", false, RidheroSet{}, "romset ridhero not found\n\nGame \"ridhero\" not found!\n", 1},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        if (c.make) c.set.make(dir);
+        program::Result r = run(dir, {"-verifyroms", "ridhero"});
+        EXPECT_EQ(r.out, BANNER + c.out) << c.what;
+        EXPECT_EQ(r.err, "100%\r") << c.what;
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    }
+}
+
+TEST(ProgramVerifyRoms, ParentFilesAloneCountAsNoSet) {
+    // Only the board's files: every file found is the parent's, so the set is not there.
+    ScratchDir dir;
+    RidheroSet set;
+    set.own_files = false;
+    set.make(dir);
+    write_file(dir / "ridhero/readme.txt", "not a ROM\n");
+    program::Result r = run(dir, {"-verifyroms", "ridhero"});
+    EXPECT_EQ(r.out, BANNER + "Game \"ridhero\" not found!\n");
+    EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(ProgramRomIdent, FilesDirectoriesAndZipArchives) {
+    ScratchDir dir;
+    write_file(dir / "romid/prog.bin", crc_forge::bytes_with_crc32(4096, 0xdabfac95, 7));
+    write_file(dir / "romid/junk.bin", crc_forge::bytes_with_crc32(4096, 0x0badf00d, 8));
+    write_file(dir / "romid/empty.bin", "");
+    write_file(dir / "romid/inner/deeper.bin", crc_forge::bytes_with_crc32(64, 0xdabfac95, 9));
+    ASSERT_TRUE(test_files::make_zip(dir / "romid", dir / "set.zip", {"prog.bin", "junk.bin"}));
+
+    const std::string prog = "prog.bin     = n046001a.038  Riding Hero\n";
+    const std::string junk = "junk.bin     NO MATCH\n";
+    struct Case {
+        std::string path;
+        std::string out;
+    };
+    const Case cases[] = {
+        // An absolute path stays a path although it begins with '/'.
+        {dir / "romid/prog.bin", prog},
+        // One level only: what lies in "inner" is not identified; an empty file is skipped.
+        {"romid", junk + prog},
+        {"set.zip", prog + junk},
+        {"nothing.bin", "nothing.bin: No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        program::Result r = run(dir, {"-romident", c.path});
+        EXPECT_EQ(r.out, BANNER + c.out) << c.path;
+        EXPECT_EQ(r.err, "") << c.path;
+        EXPECT_EQ(r.exit_code, 0) << c.path;
+    }
+}
+
+TEST(ProgramRomIdent, EveryGameSharingAFileIsNamed) {
+    ScratchDir dir;
+    write_file(dir / "bios.bin", crc_forge::bytes_with_crc32(256, 0x9036d879));
+    program::Result r = run(dir, {"-romident", "bios.bin"});
+    std::string expected = BANNER + "bios.bin     ";
+    int matches = 0;
+    for (GameEntry **game = game_list; *game != nullptr; game++)
+        for (const RomModule *row = (*game)->rom; !rom_is_end(*row); row++)
+            if (rom_is_file(*row) && row->crc == 0x9036d879)
+                expected += (matches++ > 0 ? std::string(13, ' ') : "") + "= neo-geo.rom   " +
+                            (*game)->description + "\n";
+    EXPECT_EQ(matches, 115);
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(ProgramGameChoice, ExactNameNeogeoDrvAndClosestTitle) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out_start;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"KOF94", "-olddrv"}, BANNER + "loading ng-sfix.rom", "Unable to open ROM ng-sfix.rom\n"},
+        {{"samsho3"},
+         BANNER + "No additional games found.\nloading ng-sfix.rom",
+         "Unable to open ROM ng-sfix.rom\n"},
+        {{"-olddrv", "samurai shodown 3"},
+         BANNER + "fuzzy name compare, running samsho3\n",
+         "Unable to open ROM ng-sfix.rom\n"},
+        {{"ridingh", "-olddrv"},
+         BANNER + "fuzzy name compare, running ridhero\n",
+         "Unable to open ROM n046001a.038\n"},
+        // Longer than a short name can be: neogeo.drv is not asked, the titles still are.
+        {{"kingoffighters98"},
+         BANNER + "fuzzy name compare, running kof98\n",
+         "Unable to open ROM kof98_p1.rom\n"},
+        {{"mygame"},
+         BANNER + "desc=My own game\nyear=2026\nmanufacturer=Nobody\nDriver type : MVS\n"
+                  "Number of items : 2\nGame name : mygame\n",
+         "Unable to open ROM mine.p1\n"},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        if (c.args[0] == "mygame")
+            write_file(dir / "neogeo.drv", "[mygame]\nNEW\nMy own game\n2026\nNobody\nMVS 2\n"
+                                           "ROM_REGION 100000\nROM_LOAD mine.p1 0 100000 12345678\nEND\n");
+        program::Result r = run(dir, c.args);
+        EXPECT_TRUE(starts_with(r.out, c.out_start)) << testing::PrintToString(c.args) << "\n" << r.out;
+        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
+        // No ROM set is there, so the run fails.
+        EXPECT_EQ(r.exit_code, 1) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(ProgramOptions, UnknownValueIsLoggedToAFreshErrorLog) {
+    ScratchDir dir;
+    write_file(dir / "error.log", "an old run's log that is not kept\n");
+    program::Result r = run(dir, {"kof94", "-olddrv", "-log", "-joystick", "gamepadx"});
+    EXPECT_EQ(r.exit_code, 1);
+    std::string log = test_files::read_file(dir / "error.log");
+    EXPECT_EQ(log.find("an old run"), std::string::npos);
+    EXPECT_NE(log.find("gamepadx is not a valid entry for a joystick\n"), std::string::npos) << log;
+}
+
+TEST(ProgramOptions, UnknownGameForAListing) {
+    ScratchDir dir;
+    for (const char *command : {"-listroms", "-listsamples"}) {
+        program::Result r = run(dir, {command, "nosuch"});
+        EXPECT_EQ(r.out, BANNER + "Game \"nosuch\" not supported!\n");
+        EXPECT_EQ(r.exit_code, 1);
+    }
+}
+
+TEST(ProgramRecording, LastRecordWordWinsAndGetsTheHeader) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "INP");
+    program::Result r = run(dir, {"kof94", "-olddrv", "-record", "first", "-record", "second"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(test_files::read_file(dir / "INP/first.inp"), "");
+    EXPECT_EQ(test_files::read_file(dir / "INP/second.inp"), "kof94"s + std::string(27, '\0'));
+}
+
+TEST(ProgramRecording, PlaybackHeaderChoosesTheGame) {
+    struct Case {
+        std::string recording;
+        std::string out_start;
+    };
+    const Case cases[] = {
+        {"kof98"s + std::string(27, '\0') + "frames",
+         BANNER + "Playing back previously recorded game kof98 (The King of Fighters '98) [press return]\n"
+                  "loading kof98_p1.rom"},
+        // Shorter than a header: no header at all, the game comes from the command line.
+        {"kof98", BANNER + "loading n046001a.038"},
+        // 32 bytes without an end: compared as what they are, so no game.
+        {"kof98" + std::string(27, 'x'), BANNER + "loading n046001a.038"},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        write_file(dir / "INP/take.inp", c.recording);
+        program::Result r = run(dir, {"ridhero", "-olddrv", "-playback", "take"});
+        EXPECT_TRUE(starts_with(r.out, c.out_start)) << r.out;
+        EXPECT_EQ(r.exit_code, 1);
+    }
+}
+
+TEST(ProgramSignals, InterruptDumpsTheRegistersAndEndsByTheSignal) {
+    ScratchDir dir;
+    std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    // The test cartridge runs until it is stopped. The interrupt comes once its ROMs are loading, when the
+    // run has begun: from then on it is taken at the end of a frame.
+    program::Result r = program::run_in(dir.path(), {"ttbb"}, [](pid_t pid, const std::string &out) {
+        for (int tries = 0; tries < 2000; tries++) {
+            if (test_files::read_file(out).find("loading ") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(pid, SIGINT);
+    });
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_TRUE(starts_with(r.err, "CPU #0 [68000]\nPC:")) << r.err;
+    EXPECT_NE(r.err.find("\nCPU #1 [Z80]\nPC:"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Game name : ttbb\n"), std::string::npos);
+}
