@@ -322,12 +322,29 @@ TEST(ProgramOptions, UnknownValueIsLoggedToAFreshErrorLog) {
     EXPECT_NE(log.find("gamepadx is not a valid entry for a joystick\n"), std::string::npos) << log;
 }
 
-TEST(ProgramOptions, UnknownGameForAListing) {
+TEST(ProgramOptions, NoGameToWorkOn) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-listroms", "nosuch"}, "Game \"nosuch\" not supported!\n", ""},
+        {{"-listsamples", "nosuch"}, "Game \"nosuch\" not supported!\n", ""},
+        {{"-verifyroms", "nosuch"}, "Game \"nosuch\" not supported!\n", ""},
+        // No built-in game has samples: every one is skipped, without a progress figure.
+        {{"-verifysamples", "k*"}, "Game \"k*\" not supported!\n", ""},
+        // Sets that were not named are skipped silently when they are not there.
+        {{"-verifyroms", "k*"},
+         "Game \"k*\" not found!\n",
+         "10%\r20%\r30%\r40%\r50%\r60%\r70%\r80%\r90%\r100%\r"},
+    };
     ScratchDir dir;
-    for (const char *command : {"-listroms", "-listsamples"}) {
-        program::Result r = run(dir, {command, "nosuch"});
-        EXPECT_EQ(r.out, BANNER + "Game \"nosuch\" not supported!\n");
-        EXPECT_EQ(r.exit_code, 1);
+    for (const Case &c : cases) {
+        program::Result r = run(dir, c.args);
+        EXPECT_EQ(r.out, BANNER + c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.exit_code, 1) << testing::PrintToString(c.args);
     }
 }
 
