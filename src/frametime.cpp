@@ -410,7 +410,8 @@ int cpu_cycles_remaining() {
     return *cpu_state[cpu_get_active()].ops->cycles_left;
 }
 int cpu_total_cycles() {
-    return cpu_state[cpu_get_active()].total_cycles + cpu_cycles_run();
+    // The query answers in an int as machines read it; it wraps like the counter of a real board would.
+    return static_cast<int>(cpu_state[cpu_get_active()].total_cycles + cpu_cycles_run());
 }
 
 int cpu_cycles_to_interrupt() {

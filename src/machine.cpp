@@ -151,14 +151,17 @@ int emulate_game_entry(const GameEntry *game) {
         report_failure("Unable to initialize machine emulation\n");
         return 1;
     }
-    // osd_open_devices() here once the platform's devices exist; on failure "Unable to initialize system\n",
-    // free_machine_resources() and 1
+    if (osd_open_devices() != 0) {
+        report_failure("Unable to initialize system\n");
+        free_machine_resources();
+        return 1;
+    }
     int result = 0;
     if (run_machine_emulation() != 0) {
         report_failure("Unable to start machine emulation\n");
         result = 1;
     }
-    // osd_close_devices() here once the platform's devices exist
+    osd_close_devices();
     free_machine_resources();
     return result;
 }

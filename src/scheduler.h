@@ -11,7 +11,7 @@
 struct CpuRunState {
     const CpuCoreOps *ops = &dummy_cpu_ops; // bound by cpu_init
     int interrupts_left = 0;                // vblank interrupts this CPU still gets in this frame
-    int total_cycles = 0;                   // cycles run since the last reset
+    int64_t total_cycles = 0;               // cycles run since the last reset; wide so hours of play never overflow
     int vblank_countdown = -1; // vblank ticks to this CPU's next vblank interrupt; -1 without one
     int vblank_reload = -1;
     TimerNode *interrupt_timer = nullptr; // never fires; restarted at each vblank interrupt to time from it

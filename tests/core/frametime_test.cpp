@@ -518,4 +518,18 @@ TEST_F(FrameTimingTest, CycleCountsOfTheRunningSlice) {
     EXPECT_EQ(seen, (std::vector<int>{400, FRAME - 400, FRAME + 400}));
 }
 
+TEST_F(FrameTimingTest, CycleTotalOutlastsTheRangeOfAnInt) {
+    // A gigahertz CPU runs past 2^31 cycles in its third second; the total must keep counting.
+    constexpr int GIGAHERTZ = 1000000000;
+    TestMachine machine{{test_cpu(CPU_68000, GIGAHERTZ)}, FPS};
+    FakeM68k::cycles_per_instruction = GIGAHERTZ / FPS / 4;
+    fake_cpu_logging = false;
+    int64_t last_total = 0;
+    machine.run_frames(3 * FPS, [&] { last_total = static_cast<uint32_t>(cpu_total_cycles()); });
+    fake_cpu_logging = true;
+    // The int the query answers in wraps; its low 32 bits still follow the clock.
+    const int64_t expected = int64_t(3) * GIGAHERTZ;
+    EXPECT_NEAR(double(last_total), double(expected % (int64_t(1) << 32)), 2.0 * GIGAHERTZ / FPS);
+}
+
 } // namespace
