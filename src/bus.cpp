@@ -12,20 +12,23 @@ using bus_detail::host16;
 using bus_detail::LAST_DIRECT;
 using bus_detail::store16;
 
-// Steps shared by every family once the pc's read element is known.
-void set_opcode_base_for(unsigned e) {
+// Steps shared by every family once the read element of the looked-up address is known; the window follows
+// the bases, and is empty in a handler range, whose bases are kept.
+void set_opcode_base_for(unsigned e, uint32_t pc, uint32_t address) {
     opcode_element = int(e);
     if (e == ELEMENT_DIRECT) {
         opcode_arg_base = active_ram_base;
         opcode_base = active_opcode_region;
     } else if (e <= LAST_DIRECT) {
         const bool plain = active_opcode_region == active_ram_base;
-        opcode_arg_base = bank_base[e] - read_element_offset[e];
+        // A bank no driver has pointed anywhere yet gives no base (and no window).
+        opcode_arg_base = bank_base[e] != nullptr ? bank_base[e] - read_element_offset[e] : nullptr;
         if (plain) opcode_base = opcode_arg_base;
     } else if (error_log != nullptr) {
         logerror("CPU #%d PC %04x: warning - op-code execute on mapped i/o\n", cpu_get_active(),
                  cpu_get_pc());
     }
+    bus_detail::set_opcode_window(pc, address);
 }
 
 // The hook may redirect the pc or, with -1, keep the bases as they are.
@@ -35,6 +38,17 @@ bool hooked_pc(uint32_t &pc) {
     if (to == -1) return false;
     pc = uint32_t(to);
     return true;
+}
+
+// Looks up the pc (or the hook's address for it) within the bus width and sets the bases and the window.
+template <unsigned (*Lookup)(uint32_t), uint32_t MASK> void set_opcode_base_at(uint32_t pc) {
+    uint32_t address = pc;
+    if (!hooked_pc(address)) {
+        bus_detail::keep_opcode_window(pc & MASK);
+        return;
+    }
+    address &= MASK;
+    set_opcode_base_for(Lookup(address), pc & MASK, address);
 }
 
 // The 16-bit-word byte lanes of a little-endian bus: byte a is bits (a & 1) x 8 of its word, and a byte write
@@ -99,13 +113,11 @@ template <unsigned (*Write)(uint32_t)> void le_write_word(uint32_t a, uint32_t d
 } // namespace
 
 void bus16_set_opcode_base(uint32_t pc) {
-    if (!hooked_pc(pc)) return;
-    set_opcode_base_for(bus_detail::read16(pc & MASK16));
+    set_opcode_base_at<bus_detail::read16, MASK16>(pc);
 }
 
 void bus24_set_opcode_base(uint32_t pc) {
-    if (!hooked_pc(pc)) return;
-    set_opcode_base_for(bus_detail::read24(pc & bus_detail::MASK24));
+    set_opcode_base_at<bus_detail::read24, bus_detail::MASK24>(pc);
 }
 
 // 16-bit addresses, little-endian 16-bit words. An odd word is two byte accesses, low byte first.
@@ -130,8 +142,7 @@ void bus16w_write_word(uint32_t address, uint32_t data) {
     le_write_word<write16w>(a, data);
 }
 void bus16w_set_opcode_base(uint32_t pc) {
-    if (!hooked_pc(pc)) return;
-    set_opcode_base_for(read16w(pc & MASK16));
+    set_opcode_base_at<read16w, MASK16>(pc);
 }
 
 // 20-bit addresses, bytes. The plain pair serves only the region directly, the banked pair the banks too.
@@ -164,8 +175,7 @@ void bus20_write_byte_banked(uint32_t address, uint32_t data) {
         write_element_handler[e](a - write_element_offset[e], data & 0xff);
 }
 void bus20_set_opcode_base(uint32_t pc) {
-    if (!hooked_pc(pc)) return;
-    set_opcode_base_for(read20(pc & MASK20));
+    set_opcode_base_at<read20, MASK20>(pc);
 }
 
 // 29-bit addresses, little-endian 16-bit words on a 32-bit path. A long is word (a) | word (a + 2) << 16,
@@ -201,7 +211,5 @@ void bus29_write_long(uint32_t address, uint32_t data) {
     bus29_write_word((address + 2) & MASK29, data >> 16);
 }
 void bus29_set_opcode_base_bits(uint32_t bit_address) {
-    uint32_t pc = bit_address / 8;
-    if (!hooked_pc(pc)) return;
-    set_opcode_base_for(read29(pc & MASK29));
+    set_opcode_base_at<read29, MASK29>(bit_address / 8);
 }

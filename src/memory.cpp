@@ -30,12 +30,20 @@ uint32_t active_port_mask;
 uint8_t *opcode_base;
 uint8_t *opcode_arg_base;
 int opcode_element;
+uint32_t opcode_window_start;
+uint32_t opcode_window_end;
 int opcode_region_cpu;
 int32_t (*opcode_base_hook)(uint32_t address);
 
 namespace {
 
 enum Direction { READ = 0, WRITE = 1 };
+
+// A run of consecutive addresses that the read table gives one element; first and last are bus addresses.
+struct Run {
+    uint32_t first, last;
+    unsigned element;
+};
 
 struct CpuMemory {
     const CpuCoreOps *ops = nullptr;
@@ -48,6 +56,7 @@ struct CpuMemory {
     const PortWriteEntry *port_write = nullptr;
     uint32_t port_mask = 0xff;
     int page_bits = 0, subpage_bits = 0, ignored_low_bits = 0;
+    std::vector<Run> runs; // the read table as runs, in address order, covering the whole bus
 };
 
 struct ExtraRamBlock {
@@ -63,6 +72,8 @@ std::vector<ExtraRamBlock> extra_ram;
 int subtables_used[2];
 int next_handler[2];
 uint32_t bank_start[2][9];
+uint32_t bank_length[2][9];   // bytes of each bank's map row; 0 for a bank no row maps
+const CpuMemory *context_cpu; // the CPU of the current memory context
 
 uint8_t (*subtables(Direction d))[256] {
     return d == READ ? read_subtables : write_subtables;
@@ -173,6 +184,49 @@ void set_element_range(const CpuMemory &c, Direction d, uint32_t first, uint32_t
         table[p & mask] = uint8_t(element);
 }
 
+// Rebuilds the CPU's list of runs from its read table, whole pages at a time where a page is not split.
+void build_runs(CpuMemory &c) {
+    c.runs.clear();
+    const uint8_t *table = c.table[READ].get();
+    if (table == nullptr) return;
+    auto add = [&c](uint32_t first_unit, uint32_t last_unit, unsigned e) {
+        const uint32_t first = first_unit << c.ignored_low_bits;
+        const uint32_t last = uint32_t(((uint64_t(last_unit) + 1) << c.ignored_low_bits) - 1);
+        if (!c.runs.empty() && c.runs.back().element == e)
+            c.runs.back().last = last;
+        else
+            c.runs.push_back({first, last, e});
+    };
+    const uint32_t units = 1u << c.subpage_bits;
+    for (uint32_t page = 0; page < (1u << c.page_bits); page++) {
+        const unsigned e = table[page];
+        const uint32_t unit = page << c.subpage_bits;
+        if (e < ELEMENT_SUBTABLE) {
+            add(unit, unit + units - 1, e);
+            continue;
+        }
+        for (uint32_t j = 0; j < units; j++)
+            add(unit + j, unit + j, read_subtables[e - ELEMENT_SUBTABLE][j]);
+    }
+}
+
+const Run *run_of(const CpuMemory &c, uint32_t address) {
+    auto it = std::upper_bound(c.runs.begin(), c.runs.end(), address,
+                               [](uint32_t a, const Run &r) { return a < r.first; });
+    if (it == c.runs.begin()) return nullptr;
+    --it;
+    return address <= it->last ? &*it : nullptr;
+}
+
+// The top address of the CPU's bus, which no op-code window holds.
+uint32_t bus_top(const CpuMemory &c) {
+    return uint32_t((uint64_t(1) << (c.page_bits + c.subpage_bits + c.ignored_low_bits)) - 1);
+}
+
+void no_window() {
+    opcode_window_start = opcode_window_end = 0;
+}
+
 // One past the highest address that a region-reaching element of the table covers.
 uint64_t region_reach(const CpuMemory &c, Direction d, bool unmapped_uses_region) {
     uint64_t reach = 0;
@@ -226,6 +280,7 @@ template <typename Entry> std::vector<int> build_table(CpuMemory &c, Direction d
             if (e < 0) e = ELEMENT_NOP;
             if (is_bank_code(r.handler.code)) {
                 bank_start[d][e] = uint32_t(r.start);
+                bank_length[d][e] = r.end >= r.start ? uint32_t(r.end - r.start) + 1 : 0;
                 (d == READ ? read_element_offset : write_element_offset)[e] = uint32_t(r.start);
             }
         }
@@ -378,6 +433,7 @@ void install_handler(Direction d, int cpu, int start, int end, int code, mem_rea
         return;
     }
     set_element_range(c, d, uint32_t(start) >> c.ignored_low_bits, uint32_t(end) >> c.ignored_low_bits, e);
+    if (d == READ) build_runs(c);
     logerror("Done installing new memory handler.\n");
     usage_line(d);
 }
@@ -436,6 +492,7 @@ int memory_init() {
     std::fill_n(read_element_offset, ELEMENT_COUNT, 0);
     std::fill_n(write_element_offset, ELEMENT_COUNT, 0);
     std::fill_n(&bank_start[0][0], 2 * 9, 0);
+    std::fill_n(&bank_length[0][0], 2 * 9, 0);
     for (int n = 1; n <= 8; n++) {
         read_element_handler[n] = bank_reader(n);
         write_element_handler[n] = bank_writer(n);
@@ -468,6 +525,7 @@ int memory_init() {
         }
         read_elements[n] = build_table(c, READ, mc.memory_read);
         write_elements[n] = build_table(c, WRITE, mc.memory_write);
+        build_runs(c);
         // Every row served from the region needs its whole range there, even where an earlier row covers it,
         // since its base pointer spans it.
         uint64_t r = std::max(region_reach(c, READ, !wide), region_reach(c, WRITE, !wide));
@@ -533,11 +591,14 @@ void memory_shutdown() {
 void memory_set_context(int cpu) {
     if (cpu < 0 || cpu >= MAX_CPU) return;
     const CpuMemory &c = cpus[cpu];
+    context_cpu = &c;
     opcode_element = 0;
     active_read_elements = c.table[READ].get();
     active_write_elements = c.table[WRITE].get();
     active_ram_base = bank_base[0] = opcode_arg_base = c.ram_base;
     active_opcode_region = opcode_base = c.opcode_region;
+    // Bases set without a pc vouch for no address: the first fetch looks the pc up.
+    no_window();
     active_port_read_map = c.port_read;
     active_port_write_map = c.port_write;
     active_port_mask = c.port_mask;
@@ -606,6 +667,47 @@ void memory_set_opcode_base_hook(int32_t (*hook)(uint32_t address)) {
 void memory_reset_opcode_base() {
     opcode_arg_base = active_ram_base;
     opcode_base = active_opcode_region;
+    no_window();
+}
+
+void bus_detail::set_opcode_window(uint32_t pc, uint32_t address) {
+    no_window();
+    const unsigned e = unsigned(opcode_element);
+    if (e > bus_detail::LAST_DIRECT || context_cpu == nullptr) return;
+    // The host memory behind the element, as bus addresses (inclusive): the region for element 0, a bank's
+    // own map row for a bank, as long as it reads as a bank from that row's start.
+    const uint64_t region_length = active_ram_base != nullptr ? context_cpu->ram_length : 0;
+    uint64_t first = 0, last = region_length;
+    if (e == ELEMENT_DIRECT) {
+        if (region_length == 0) return;
+        last = region_length - 1;
+    } else {
+        if (bank_length[READ][e] == 0 || bank_base[e] == nullptr ||
+            read_element_handler[e] != bank_reader(int(e)) || read_element_offset[e] != bank_start[READ][e])
+            return;
+        first = bank_start[READ][e];
+        last = first + bank_length[READ][e] - 1;
+        // With decrypted op-codes the op-code base stays on the op-code region, which is as long as the
+        // region.
+        if (active_opcode_region != active_ram_base) {
+            if (region_length == 0) return;
+            last = std::min(last, region_length - 1);
+        }
+    }
+    if (address == pc) {
+        const Run *run = run_of(*context_cpu, address);
+        if (run == nullptr || run->element != e) return;
+        first = std::max<uint64_t>(first, run->first);
+        last = std::min<uint64_t>(last, run->last);
+    }
+    last = std::min<uint64_t>(last, bus_top(*context_cpu) - 1);
+    if (pc < first || pc > last) return;
+    opcode_window_start = uint32_t(first);
+    opcode_window_end = uint32_t(last + 1);
+}
+
+void bus_detail::keep_opcode_window(uint32_t pc) {
+    if (!opcode_window_holds(pc, 1)) no_window();
 }
 
 uint8_t *memory_host_pointer(int cpu, uint32_t address) {

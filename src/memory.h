@@ -110,6 +110,14 @@ extern uint32_t active_port_mask;
 extern uint8_t *opcode_base;
 extern uint8_t *opcode_arg_base;
 extern int opcode_element;
+// The addresses that opcode_base + pc and opcode_arg_base + pc serve: from opcode_window_start up to, not
+// including, opcode_window_end; none when both are 0. The op-code base functions set it to the run of the
+// pc's element around the pc, cut to the host memory behind the element (its region for element 0, its
+// mapped range for a bank); a core fetches outside it through the bus. The window holds the pc it was set
+// for or nothing (a handler or unmapped range, or a pc no host memory serves), and never the top address of
+// the bus, so that a pc stepping on from inside leaves it by its end before it can wrap round to 0.
+extern uint32_t opcode_window_start;
+extern uint32_t opcode_window_end;
 extern int opcode_region_cpu;
 // NULL, or consulted by the op-code base functions: it gives the address to use, or -1 to keep the bases.
 extern int32_t (*opcode_base_hook)(uint32_t address);
@@ -130,6 +138,10 @@ void set_read_bank_handler(int bank, MemReadHandler handler);
 void set_write_bank_handler(int bank, MemWriteHandler handler);
 void memory_set_opcode_base_hook(int32_t (*hook)(uint32_t address));
 void memory_reset_opcode_base();
+// True when the op-code bases serve the bytes address .. address + bytes - 1 from host memory.
+[[gnu::always_inline]] inline bool opcode_window_holds(uint32_t address, uint32_t bytes) {
+    return address >= opcode_window_start && uint64_t(address) + bytes <= opcode_window_end;
+}
 // Host address of a CPU's byte as its direct accesses see it; NULL for an address backed by no host memory.
 uint8_t *memory_host_pointer(int cpu, uint32_t address);
 
@@ -181,6 +193,12 @@ inline unsigned write24(uint32_t a) {
 
 constexpr unsigned LAST_DIRECT = 8; // elements 0 (the region) and 1-8 (banks) are host memory
 constexpr uint32_t MASK24 = 0xffffff;
+
+// Sets the op-code window after an op-code base function has set opcode_element for the pc, looked up at
+// address (another one when the hook redirected it, so that the run around it says nothing about the pc).
+void set_opcode_window(uint32_t pc, uint32_t address);
+// The hook kept the bases for the pc: the window stays only if it holds the pc.
+void keep_opcode_window(uint32_t pc);
 
 // Host address of a direct element's byte; word accesses take their even byte, so a word or long at an odd
 // address never reaches beyond the two-byte unit that the table look-up vouched for.

@@ -280,6 +280,110 @@ TEST(OpcodeBase, HookRedirectsOrKeepsTheBases) {
     EXPECT_EQ(opcode_element, 1);
 }
 
+// The window of the op-code bases: the run of the pc's element around the pc, cut to the host memory behind
+// the element, and nothing where no host memory serves the pc.
+const ReadMapEntry z80_split_reads[] = {{0x8000, 0x8007, probe_read<5>},
+                                        {0x8008, 0xbfff, MAP_BANK1},
+                                        {0x0000, 0x7fff, MAP_RAM},
+                                        {0xc000, 0xffff, MAP_RAM},
+                                        {MAP_END}};
+const WriteMapEntry z80_split_writes[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
+constexpr int A_HANDLER = -1; // any handler element
+
+struct WindowCase {
+    const char *what;
+    uint32_t pc;
+    int element;
+    uint32_t start, end;
+};
+void expect_windows(void (*set_base)(uint32_t), const std::vector<WindowCase> &cases) {
+    for (const WindowCase &c : cases) {
+        set_base(c.pc);
+        if (c.element == A_HANDLER)
+            EXPECT_GE(opcode_element, ELEMENT_FIRST_HANDLER) << c.what;
+        else
+            EXPECT_EQ(opcode_element, c.element) << c.what;
+        EXPECT_EQ(opcode_window_start, c.start) << c.what;
+        EXPECT_EQ(opcode_window_end, c.end) << c.what;
+        EXPECT_EQ(opcode_window_holds(c.pc, 1), c.end != 0) << c.what;
+    }
+}
+
+TEST(OpcodeWindow, IsTheRunOfThePcsElementCutToItsHostMemory) {
+    {
+        MemoryMachine m({memory_cpu(M68K, 0, m68k_reads, m68k_writes)}, {0x10000, 0x10000});
+        ASSERT_EQ(m.init(), 1);
+        bank_base[1] = m.region(1);
+        expect_windows(bus24_set_opcode_base, {{"ROM and RAM of the region", 0x000100, 0, 0, 0x10000},
+                                               {"last word of the region", 0x00fffe, 0, 0, 0x10000},
+                                               {"bank", 0x100400, 1, 0x100000, 0x110000},
+                                               {"handler right after the region", 0x010010, A_HANDLER, 0, 0},
+                                               {"unmapped", 0x200000, ELEMENT_UNMAPPED, 0, 0}});
+    }
+    MemoryMachine m({memory_cpu(Z80, 0, z80_split_reads, z80_split_writes)}, {0x10000, 0x4000});
+    ASSERT_EQ(m.init(), 1);
+    bank_base[1] = m.region(1);
+    expect_windows(bus16_set_opcode_base, {{"run below the bank", 0x0100, 0, 0, 0x8000},
+                                           {"bank after a split page", 0x8010, 1, 0x8008, 0xc000},
+                                           {"handler in the split page", 0x8004, A_HANDLER, 0, 0},
+                                           {"run up to the top", 0xc000, 0, 0xc000, 0xffff},
+                                           {"the top address itself", 0xffff, 0, 0, 0}});
+}
+
+TEST(OpcodeWindow, FollowsInstallsAndKeepsBanksToTheirRows) {
+    MemoryMachine m({memory_cpu(Z80, 0, z80_split_reads, z80_split_writes)}, {0x10000, 0x4000});
+    ASSERT_EQ(m.init(), 1);
+    bank_base[1] = m.region(1);
+    install_memory_read_handler(0, 0x2000, 0x20ff, probe_read<6>);
+    // A bank installed over a second range has host memory only for its own row.
+    install_memory_read_handler(0, 0xc000, 0xc0ff, MAP_BANK1);
+    expect_windows(bus16_set_opcode_base, {{"below the installed handler", 0x0100, 0, 0, 0x2000},
+                                           {"above it", 0x3000, 0, 0x2100, 0x8000},
+                                           {"the bank's own row", 0x8010, 1, 0x8008, 0xc000},
+                                           {"the bank's second range", 0xc010, 1, 0, 0},
+                                           {"after the second range", 0xc100, 0, 0xc100, 0xffff}});
+    // A bank that reads through a function is no host memory.
+    set_read_bank_handler(1, probe_read<7>);
+    expect_windows(bus16_set_opcode_base, {{"bank read through a function", 0x8010, 1, 0, 0}});
+    bank_base[1] = nullptr;
+    set_read_bank_handler(1, MAP_BANK1);
+    expect_windows(bus16_set_opcode_base, {{"bank without memory", 0x8010, 1, 0, 0}});
+}
+
+int32_t into_bank(uint32_t) {
+    return 0x8010;
+}
+
+TEST(OpcodeWindow, BasesSetWithoutALookUpVouchForNothing) {
+    MemoryMachine m({memory_cpu(Z80, 0, z80_split_reads, z80_split_writes)}, {0x10000, 0x4000});
+    ASSERT_EQ(m.init(), 1);
+    bank_base[1] = m.region(1);
+    EXPECT_EQ(opcode_window_end, 0u) << "after the context is set";
+    bus16_set_opcode_base(0x0100);
+    EXPECT_EQ(opcode_window_end, 0x8000u);
+    memory_reset_opcode_base();
+    EXPECT_EQ(opcode_window_end, 0u) << "after the bases are reset";
+
+    // A hook that keeps the bases keeps the window only where it holds the pc.
+    bus16_set_opcode_base(0x0100);
+    memory_set_opcode_base_hook(keep_bases);
+    bus16_set_opcode_base(0x0200);
+    EXPECT_EQ(opcode_window_end, 0x8000u);
+    bus16_set_opcode_base(0x9000);
+    EXPECT_EQ(opcode_element, 0);
+    EXPECT_EQ(opcode_window_end, 0u);
+    // A hook that redirects: the window is the element's host memory, when that holds the pc.
+    memory_set_opcode_base_hook(into_bank);
+    bus16_set_opcode_base(0x9000);
+    EXPECT_EQ(opcode_element, 1);
+    EXPECT_EQ(opcode_window_start, 0x8008u);
+    EXPECT_EQ(opcode_window_end, 0xc000u);
+    bus16_set_opcode_base(0x0100);
+    EXPECT_EQ(opcode_element, 1);
+    EXPECT_EQ(opcode_window_end, 0u);
+    memory_set_opcode_base_hook(nullptr);
+}
+
 // The families of other bus layouts, on CPUs whose rows carry them and their table geometry.
 struct Family {
     uint32_t (*read_byte)(uint32_t);
