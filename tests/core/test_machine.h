@@ -9,6 +9,7 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
+#include "errorlog.h"
 #include "machine.h"
 
 inline MachineCpu test_cpu(uint32_t type, int clock, int vblank_per_frame = 0, int (*vblank)() = nullptr) {
@@ -78,6 +79,18 @@ struct TestMachine {
 inline std::string read_whole_file(FILE *f) {
     std::string text;
     std::rewind(f);
-    for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+    for (int ch; (ch = std::fgetc(f)) != EOF;)
+        text += static_cast<char>(ch);
+    return text;
+}
+
+// What the error log received while fn ran.
+template <typename Fn> std::string logged(Fn fn) {
+    FILE *f = std::tmpfile();
+    error_log = f;
+    fn();
+    error_log = nullptr;
+    std::string text = read_whole_file(f);
+    std::fclose(f);
     return text;
 }

@@ -172,8 +172,12 @@ const char *m68000_info(void *context, int code) {
 unsigned m68000_disassemble(char *buffer, uint32_t pc) {
     pc &= 0xffffff;
     if (active_read_elements[pc >> 9] != opcode_element) bus24_set_opcode_base(pc);
+    // In a handler range the base stays that of another element: the word is read through the bus there.
     uint16_t word;
-    std::memcpy(&word, opcode_base + pc, 2);
+    if (opcode_window_holds(pc, 2))
+        std::memcpy(&word, opcode_base + pc, 2);
+    else
+        word = uint16_t(bus24_read_word(pc));
     std::sprintf(buffer, "$%04X", word);
     return 2;
 }

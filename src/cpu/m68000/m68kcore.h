@@ -16,7 +16,14 @@ namespace m68k {
 // bit 31 of v, C is bit 0 of c. They live here during a slice and in the context's flag word between.
 struct Work {
     uint32_t n, z, v, c;
-    const uint8_t *base; // the op-code base taken at the last refresh or slice start
+    // The op-code base taken at the last refresh or slice start (the word at PC lies at base + PC) and the
+    // window it serves, from lo up to end. PC is kept at or above lo: every change of PC other than a step
+    // forward ends in a test against lo (refresh_page, the relative branches, the slice start). So an
+    // instruction at PC lies wholly inside the window when PC < fit_end, the last start its longest form
+    // fits after (0 when none fits).
+    const uint8_t *base;
+    uint32_t lo, end, fit_end;
+    int element; // the element the base was looked up for
 };
 extern Work work;
 
@@ -56,9 +63,11 @@ inline uint32_t sext16(uint32_t v) {
 }
 
 // --- op-code and extension fetch (host memory, never the bus) ---
+// The dispatch loop runs an instruction this way only when all of its longest form lies inside the window
+// of the op-code base, and stages it otherwise (m68000.cpp), so a fetch needs no test of its own.
 inline uint32_t fetch16() {
     uint16_t w;
-    std::memcpy(&w, work.base + (regs.pc & 0xffffff), 2);
+    std::memcpy(&w, work.base + regs.pc, 2);
     regs.pc += 2;
     return w;
 }
@@ -336,11 +345,28 @@ template <int C> inline bool cond() {
 
 // --- shared routines (m68000.cpp) ---
 void exception(unsigned vector);
+// Copies the memory system's op-code base, window and element into the core.
+void take_opcode_base();
+// Runs the instruction at PC when it does not lie wholly inside the window.
+int run_outside();
+// PC went below the window: a new base unless PC is still in the handler range of the last look-up.
+void below_window();
 void refresh_page_slow();
-// After a non-relative change of flow: mask the PC and take a new op-code base when the page changed.
+// After a non-relative change of flow: mask the PC and take a new op-code base when the page changed (or
+// when PC went below the window within the page).
 inline void refresh_page() {
     regs.pc &= 0xffffff;
-    if ((regs.pc & 0xff0000) != m68000_opcode_page) refresh_page_slow();
+    if ((regs.pc & 0xff0000) != m68000_opcode_page)
+        refresh_page_slow();
+    else if (regs.pc < work.lo) [[unlikely]]
+        below_window();
+}
+// After a relative branch, which never refreshes the page.
+inline int branched(int cycles) {
+    charge(cycles);
+    if (regs.pc < work.lo) [[unlikely]]
+        below_window();
+    return NEXT;
 }
 // Accepts the highest latched level the mask lets through; false when none.
 bool accept_interrupt();

@@ -701,12 +701,12 @@ template <int C, int D> int op_bcc(uint32_t op) {
         sp() -= 4;
         write32(sp(), regs.pc);
         regs.pc = base + disp;
-        charge(18);
+        branched(18);
         return CHECK;
     } else {
         if (cond<C>()) {
             regs.pc = base + (D == 0 ? sext8(op) : D == 1 ? sext16(fetch16()) : fetch32());
-            charge(10);
+            return branched(10);
         } else {
             regs.pc += D == 0 ? 0 : D == 1 ? 2 : 4;
             charge(D == 1 ? 12 : 8);
@@ -723,8 +723,7 @@ template <int C> int op_dbcc(uint32_t op) {
         if (count != 0xffff) {
             const uint32_t base = regs.pc;
             regs.pc = base + sext16(fetch16());
-            charge(10);
-            return NEXT;
+            return branched(10);
         }
     }
     regs.pc += 2;

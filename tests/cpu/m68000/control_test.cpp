@@ -374,9 +374,10 @@ TEST_F(Control, JumpsRefreshTheOpcodeBaseOnlyAcrossPages) {
     program("jmp 0x1100.l");
     load(0x1100, assemble("jmp 0x21000.l"));
     load(0x21000, assemble("bra.s ."));
+    bus24_set_opcode_base(pc()); // the scheduler's own call, before the count
     memory_set_opcode_base_hook(count_opcode_base);
     opcode_base_calls = 0;
-    m68000_execute(0); // the scheduler's own call is left out here
+    m68000_execute(0);
     EXPECT_EQ(opcode_base_calls, 0);
     EXPECT_EQ(pc(), 0x1100u);
     m68000_execute(0);

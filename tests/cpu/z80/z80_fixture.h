@@ -167,20 +167,6 @@ inline void run_case(const Case &c) {
         EXPECT_EQ(ram()[m.addr], m.value) << "address " << m.addr;
 }
 
-// Reads what the error log received during fn.
-template <typename Fn> inline std::string logged(Fn fn) {
-    FILE *f = std::tmpfile();
-    error_log = f;
-    fn();
-    error_log = nullptr;
-    std::string text;
-    std::rewind(f);
-    for (int ch; (ch = std::fgetc(f)) != EOF;)
-        text += static_cast<char>(ch);
-    std::fclose(f);
-    return text;
-}
-
 inline void run_cases(const std::vector<Case> &cases) {
     for (const Case &c : cases)
         run_case(c);
