@@ -249,11 +249,31 @@ constexpr std::array<uint8_t, 256> z80_cycles_ed = make_cycle_table<ed_cycles>()
 
 #define Z80_INLINE inline __attribute__((always_inline))
 
+// Op-code and operand bytes come from host memory through the op-code bases while PC lies in their window,
+// and are fetched by fetch_outside otherwise. PC is kept at or above the window's start: every change of PC
+// other than a step forward over a fetched byte ends in refresh_opcode_base (or in a check of its own), which
+// leaves PC inside the window or the window empty. A sequential fetch therefore tests only the window's end;
+// the window never holds 0xFFFF, so a PC that wraps round to 0 has left it on the way.
+uint8_t fetch_outside(uint16_t pc, bool opcode);
 Z80_INLINE uint8_t fetch_op() {
-    return opcode_base[PC++];
+    const uint16_t pc = PC;
+    const uint8_t op = pc < opcode_window_end ? opcode_base[pc] : fetch_outside(pc, true);
+    PC = static_cast<uint16_t>(pc + 1);
+    return op;
 }
 Z80_INLINE uint8_t fetch_arg() {
-    return opcode_arg_base[PC++];
+    const uint16_t pc = PC;
+    const uint8_t arg = pc < opcode_window_end ? opcode_arg_base[pc] : fetch_outside(pc, false);
+    PC = static_cast<uint16_t>(pc + 1);
+    return arg;
+}
+// A look at code bytes away from PC (the idle-loop and delay-loop tests, log lines): the bases where they
+// serve the address, else the bus; the bases are left as they are.
+Z80_INLINE uint8_t peek_op(uint16_t a) {
+    return opcode_window_holds(a, 1) ? opcode_base[a] : static_cast<uint8_t>(bus16_read_byte(a));
+}
+Z80_INLINE uint8_t peek_arg(uint16_t a) {
+    return opcode_window_holds(a, 1) ? opcode_arg_base[a] : static_cast<uint8_t>(bus16_read_byte(a));
 }
 Z80_INLINE uint16_t fetch_arg16() {
     uint16_t lo = fetch_arg();
@@ -285,10 +305,36 @@ Z80_INLINE uint16_t pop() {
     return v;
 }
 
-// The op-code base follows PC only after non-sequential changes; a look-up is made only when PC has left
-// the element the base was taken from.
+// PC lies outside the window of the op-code bases: new bases are taken unless PC is still in the handler
+// range of the last look-up, whose warning has been given. Afterwards PC lies in the window or the window is
+// empty.
+__attribute__((noinline)) void rebase_outside(uint16_t pc) {
+    const unsigned e = bus_detail::read16(pc);
+    if (e != unsigned(opcode_element) || e <= bus_detail::LAST_DIRECT) bus16_set_opcode_base(pc);
+}
+
+// After a change of PC that a refresh does not follow (the block instructions stepping back, a PC set
+// between slices without one).
+Z80_INLINE void keep_pc_in_window() {
+    if (!opcode_window_holds(PC, 1)) rebase_outside(PC);
+}
+
+// The op-code base follows PC only after non-sequential changes; a look-up is made when PC has left the
+// window of host memory the bases serve (the window lies in one element, so a PC inside it has not left
+// the element the bases were taken from).
 Z80_INLINE void refresh_opcode_base() {
-    if (active_read_elements[PC >> 4] != opcode_element) bus16_set_opcode_base(PC);
+    keep_pc_in_window();
+}
+
+// PC has run out of the window, or an instruction reaches past its end: what no base serves is read through
+// the bus, so that no fetch leaves the host memory behind the bases.
+uint8_t fetch_outside(uint16_t pc, bool opcode) {
+    rebase_outside(pc);
+    const uint8_t v = opcode_window_holds(pc, 1) ? (opcode ? opcode_base : opcode_arg_base)[pc]
+                                                 : static_cast<uint8_t>(bus16_read_byte(pc));
+    // PC wraps round to 0 next, out of sight of the fetches' test on the window's end.
+    if (pc == 0xffff && !opcode_window_holds(0, 1)) rebase_outside(0);
+    return v;
 }
 
 Z80_INLINE bool irq_pending() {
@@ -477,10 +523,10 @@ Z80_INLINE void idle_loop_cut(uint16_t own) {
     if (PC == own) {
         if (z80_cycles_left > 0) z80_cycles_left = 0;
     } else if (PC == static_cast<uint16_t>(own - 1)) {
-        uint8_t op = opcode_base[PC];
+        uint8_t op = peek_op(PC);
         if ((op == 0x00 || op == 0xfb) && z80_cycles_left > 4) z80_cycles_left = 4;
     } else if (PC == static_cast<uint16_t>(own - 3)) {
-        if (opcode_base[PC] == 0x31 && z80_cycles_left > 10) z80_cycles_left = 10;
+        if (peek_op(PC) == 0x31 && z80_cycles_left > 10) z80_cycles_left = 10;
     }
 }
 
@@ -492,7 +538,7 @@ Z80_INLINE void jr_if(bool taken) {
         z80_cycles_left -= 5;
         refresh_opcode_base();
     } else {
-        PC++;
+        fetch_arg(); // the displacement is read either way
     }
 }
 
@@ -500,8 +546,8 @@ Z80_INLINE void jr_if(bool taken) {
 // the delay loop, charging what each round would have cost.
 Z80_INLINE void delay_loop_cut() {
     if (BC <= 1) return;
-    uint8_t o0 = opcode_base[PC], o1 = opcode_base[static_cast<uint16_t>(PC + 1)];
-    uint8_t o2 = opcode_base[static_cast<uint16_t>(PC + 2)], o3 = opcode_base[static_cast<uint16_t>(PC + 3)];
+    uint8_t o0 = peek_op(PC), o1 = peek_op(static_cast<uint16_t>(PC + 1));
+    uint8_t o2 = peek_op(static_cast<uint16_t>(PC + 2)), o3 = peek_op(static_cast<uint16_t>(PC + 3));
     bool test_bc = (o0 == 0x78 && o1 == 0xb1) || (o0 == 0x79 && o1 == 0xb0);
     if (!test_bc) return;
     if (o2 == 0x20 && o3 == 0xfb) {
@@ -510,8 +556,8 @@ Z80_INLINE void delay_loop_cut() {
             if (--BC == 0) break;
         }
     } else if (o2 == 0xc2) {
-        uint16_t target = static_cast<uint16_t>(opcode_arg_base[static_cast<uint16_t>(PC + 3)] |
-                                                opcode_arg_base[static_cast<uint16_t>(PC + 4)] << 8);
+        uint16_t target = static_cast<uint16_t>(peek_arg(static_cast<uint16_t>(PC + 3)) |
+                                                peek_arg(static_cast<uint16_t>(PC + 4)) << 8);
         if (target != static_cast<uint16_t>(PC - 1)) return;
         while (BC != 0 && z80_cycles_left > 24) {
             z80_cycles_left -= 24;
@@ -558,14 +604,12 @@ template <int X> void prefix_xycb() {
 template <int X> void z80_illegal_ddfd() {
     PC--;
     if (error_log)
-        logerror("Z80#%d ill. opcode $%02x $%02x\n", cpu_get_active(), X == XIX ? 0xdd : 0xfd,
-                 opcode_base[PC]);
+        logerror("Z80#%d ill. opcode $%02x $%02x\n", cpu_get_active(), X == XIX ? 0xdd : 0xfd, peek_op(PC));
 }
 
 void z80_illegal_ed() {
     if (error_log)
-        logerror("Z80#%d ill. opcode $ed $%02x\n", cpu_get_active(),
-                 opcode_base[static_cast<uint16_t>(PC - 1)]);
+        logerror("Z80#%d ill. opcode $ed $%02x\n", cpu_get_active(), peek_op(static_cast<uint16_t>(PC - 1)));
 }
 
 void ei();
@@ -888,12 +932,15 @@ template <int KIND, int DIR> void block_repeat() {
         if (block_done<KIND>()) {
             z80_cycles_left += 5;
             PC += 2;
-            return;
+            break;
         }
         Z.R++;
         z80_cycles_left -= 21;
-        if (z80_cycles_left <= 0) return;
+        if (z80_cycles_left <= 0) break;
     }
+    // PC went back over bytes fetched perhaps through an earlier window, and a port or memory handler may
+    // have moved the bases meanwhile.
+    keep_pc_in_window();
 }
 
 template <unsigned OP> void op_ed() {
@@ -1090,6 +1137,7 @@ void take_interrupt() {
 int z80_execute(int cycles) {
     z80_cycles_left = cycles - Z.extra_cycles;
     Z.extra_cycles = 0;
+    keep_pc_in_window();
     do {
         Z.prev_pc = PC;
         Z.R++;
@@ -1377,7 +1425,10 @@ const char *z80_info(void *context, int regnum) {
 }
 
 unsigned z80_disassemble(char *buffer, uint32_t pc) {
-    std::sprintf(buffer, "$%02X", opcode_base[pc & 0xffff]);
+    // Where the op-code base does not serve the address (another bank's base, a handler range), the byte
+    // is read through the bus.
+    const uint16_t a = static_cast<uint16_t>(pc);
+    std::sprintf(buffer, "$%02X", opcode_window_holds(a, 1) ? opcode_base[a] : bus16_read_byte(a) & 0xff);
     return 1;
 }
 
