@@ -1187,6 +1187,12 @@ void z80_set_irq_line(int, int state) {
     int v = Z.irq_callback(0);
     int device = v >> 8;
     uint8_t state_byte = static_cast<uint8_t>(v & 0xff);
+    // The index comes from outside the core: one beyond the four device slots is dropped, not stored.
+    if (device < 0 || device >= Z80_MAX_DAISY) {
+        if (error_log)
+            logerror("Z80#%d daisy-chain acknowledge names device %d: ignored\n", cpu_get_active(), device);
+        return;
+    }
     if (Z.int_state[device] == state_byte) return;
     Z.int_state[device] = state_byte;
     Z.service_irq = Z.request_irq = -1;

@@ -474,6 +474,37 @@ TEST(Z80DaisyChain, RepeatedReportChangesNothing) {
     EXPECT_EQ(reg(Z80_SP), 0x7ffeu);
 }
 
+// The device number comes from the acknowledge callback: one outside the four slots is logged and changes
+// nothing, however far outside it lies.
+TEST(Z80DaisyChain, AcknowledgeNamingNoDeviceSlotIsIgnored) {
+    struct Case {
+        int device;
+        int state;
+    };
+    for (const Case &c : {Case{4, Z80_DAISY_REQUEST}, Case{8, Z80_DAISY_REQUEST}, Case{-1, Z80_DAISY_SERVICE},
+                          Case{0x7fff, Z80_DAISY_REQUEST}}) {
+        SCOPED_TRACE(c.device);
+        start_chain();
+        Z80Context before;
+        z80_get_context(&before);
+        const std::string log = logged([&] { report(c.device, c.state); });
+        EXPECT_EQ(log,
+                  "Z80#0 daisy-chain acknowledge names device " + std::to_string(c.device) + ": ignored\n");
+        Z80Context after;
+        z80_get_context(&after);
+        EXPECT_EQ(std::memcmp(after.int_state, before.int_state, sizeof before.int_state), 0);
+        EXPECT_EQ(std::memcmp(after.daisy, before.daisy, sizeof before.daisy), 0);
+        EXPECT_EQ(after.request_irq, -1);
+        EXPECT_EQ(after.service_irq, -1);
+        EXPECT_EQ(reg(Z80_PC), ORG);
+        EXPECT_EQ(chain[0].entries + chain[1].entries, 0);
+        // The chain still works.
+        report(1, Z80_DAISY_REQUEST);
+        EXPECT_EQ(chain[1].entries, 1);
+        EXPECT_EQ(reg(Z80_PC), 0x5000u);
+    }
+}
+
 TEST(Z80DaisyChain, AtMostFourDevices) {
     static const Z80DaisyChainEntry five[] = {
         {chain_reset, chain_entry, chain_reti, 0}, {chain_reset, chain_entry, chain_reti, 1},
