@@ -82,6 +82,10 @@ uint16_t neogeo_input_port(int n);
 
 // Points memory bank n (1-8) at base. While a CPU runs from that bank its op-code base follows.
 void neogeo_set_bank(int bank, uint8_t *base);
+// Host memory for the 68000's program bank at this region offset: the region itself when a whole
+// megabyte lies there, else a zero-padded copy of what the region holds from the offset.
+constexpr uint32_t NEOGEO_PROGRAM_BANK_SIZE = 0x100000;
+uint8_t *neogeo_program_bank(uint32_t offset);
 // The Z80 window of bank 5-8 at the given offset of the sound region, kept inside the region.
 void neogeo_set_z80_window(int bank, uint32_t offset);
 

@@ -2,6 +2,8 @@
 // status, sound command and reply, IRQ2 control and position, line counter, program and sound banks) and
 // the vblank interrupt functions.
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "cpuintrf.h"
 #include "drivers/backup_ram.h"
@@ -150,6 +152,23 @@ uint16_t neogeo_input_port(int n) {
     return port == n ? value : 0;
 }
 
+namespace {
+// The last program bank of a region that does not end on a megabyte boundary: its tail copied into a whole
+// megabyte with zeros after it, since the 68000 reaches the full 0x200000-0x2fffff window through bank 4.
+std::vector<uint8_t> partial_program_bank;
+} // namespace
+
+uint8_t *neogeo_program_bank(uint32_t offset) {
+    uint8_t *program = active_machine->memory_region[NEOGEO_REGION_MAINCPU];
+    uint32_t length = static_cast<uint32_t>(active_machine->memory_region_length[NEOGEO_REGION_MAINCPU]);
+    if (offset + NEOGEO_PROGRAM_BANK_SIZE <= length) return program + offset;
+    logerror("program bank at %06x holds only %05x bytes of the region; the rest of the bank reads 0\n",
+             offset, length > offset ? length - offset : 0);
+    partial_program_bank.assign(NEOGEO_PROGRAM_BANK_SIZE, 0);
+    if (length > offset) std::memcpy(partial_program_bank.data(), program + offset, length - offset);
+    return partial_program_bank.data();
+}
+
 void neogeo_set_bank(int bank, uint8_t *base) {
     bank_base[bank] = base;
     if (opcode_element == bank) {
@@ -272,7 +291,7 @@ void neogeo_bankswitch_write(uint32_t, uint32_t data) {
         logerror("warning: bankswitch to empty bank %02x\n", n);
         offset = 0x100000;
     }
-    neogeo_set_bank(4, active_machine->memory_region[NEOGEO_REGION_MAINCPU] + offset);
+    neogeo_set_bank(4, neogeo_program_bank(offset));
 }
 
 uint32_t neogeo_z80_port_read(uint32_t port) {

@@ -120,8 +120,9 @@ void neogeo_init_driver() {
     work_ram = std::make_unique<uint8_t[]>(NEOGEO_WORK_RAM_SIZE);
     neogeo_work_ram = work_ram.get();
     bank_base[1] = neogeo_work_ram;
-    uint8_t *program = region(NEOGEO_REGION_MAINCPU);
-    bank_base[4] = region_length(NEOGEO_REGION_MAINCPU) > 0x100000 ? program + 0x100000 : program;
+    bank_base[4] = region_length(NEOGEO_REGION_MAINCPU) > NEOGEO_PROGRAM_BANK_SIZE
+                       ? neogeo_program_bank(NEOGEO_PROGRAM_BANK_SIZE)
+                       : region(NEOGEO_REGION_MAINCPU);
     int saved_element = opcode_element;
     opcode_element = 0; // keep the window changes from touching an op-code base
     neogeo_set_z80_window(5, 0x8000);

@@ -1,6 +1,9 @@
 // The board's registers through their handlers: what each read returns and what each write changes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "drivers/backup_ram.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo.h"
@@ -114,6 +117,23 @@ TEST_F(NeogeoBoard, ProgramBankSwitchArithmetic) {
             EXPECT_EQ(bank_base[4], program + c.offset) << c.region << " " << c.data;
         EXPECT_EQ(log_.text(), c.log);
     }
+}
+
+TEST_F(NeogeoBoard, ProgramBankAtTheEndOfAnUnevenRegionIsPaddedToAWholeBank) {
+    // 1.5 MB of program: the second megabyte is only half there, but the 68000 sees a whole bank window.
+    uint8_t *program = regions_.make(NEOGEO_REGION_MAINCPU, 0x180000);
+    for (uint32_t i = 0; i < 0x180000; i++)
+        program[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+    bank_base[4] = nullptr;
+    neogeo_bankswitch_write(0, 0);
+    const uint8_t *bank = bank_base[4];
+    ASSERT_NE(bank, nullptr);
+    EXPECT_NE(bank, program + 0x100000);
+    EXPECT_EQ(std::memcmp(bank, program + 0x100000, 0x80000), 0);
+    const std::vector<uint8_t> zeros(0x80000, 0);
+    EXPECT_EQ(std::memcmp(bank + 0x80000, zeros.data(), zeros.size()), 0);
+    EXPECT_EQ(log_.text(),
+              "program bank at 100000 holds only 80000 bytes of the region; the rest of the bank reads 0\n");
 }
 
 TEST_F(NeogeoBoard, Z80WindowsFollowTheHighByteOfThePort) {
