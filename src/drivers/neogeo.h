@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drawgfx.h"
 #include "driver.h"
@@ -82,6 +83,9 @@ uint16_t neogeo_input_port(int n);
 
 // Points memory bank n (1-8) at base. While a CPU runs from that bank its op-code base follows.
 void neogeo_set_bank(int bank, uint8_t *base);
+// Host memory for a window of `size` bytes at `offset` into region n: the region itself when the whole window
+// lies inside it, else `spare` filled with what the region holds from the offset and zeros after it.
+uint8_t *neogeo_region_window(int n, uint32_t offset, uint32_t size, std::vector<uint8_t> &spare);
 // Host memory for the 68000's program bank at this region offset: the region itself when a whole
 // megabyte lies there, else a zero-padded copy of what the region holds from the offset.
 constexpr uint32_t NEOGEO_PROGRAM_BANK_SIZE = 0x100000;

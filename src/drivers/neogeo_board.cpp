@@ -152,21 +152,33 @@ uint16_t neogeo_input_port(int n) {
     return port == n ? value : 0;
 }
 
+uint8_t *neogeo_region_window(int n, uint32_t offset, uint32_t size, std::vector<uint8_t> &spare) {
+    uint8_t *base = active_machine->memory_region[n];
+    uint32_t length = base == nullptr ? 0 : static_cast<uint32_t>(active_machine->memory_region_length[n]);
+    if (offset + size <= length) {
+        spare = {};
+        return base + offset;
+    }
+    spare.assign(size, 0);
+    if (length > offset) std::memcpy(spare.data(), base + offset, length - offset);
+    return spare.data();
+}
+
 namespace {
-// The last program bank of a region that does not end on a megabyte boundary: its tail copied into a whole
-// megabyte with zeros after it, since the 68000 reaches the full 0x200000-0x2fffff window through bank 4.
+// The last program bank of a region that does not end on a megabyte boundary, padded to a whole bank:
+// the 68000 reaches the full 0x200000-0x2fffff window through bank 4.
 std::vector<uint8_t> partial_program_bank;
 } // namespace
 
 uint8_t *neogeo_program_bank(uint32_t offset) {
-    uint8_t *program = active_machine->memory_region[NEOGEO_REGION_MAINCPU];
-    uint32_t length = static_cast<uint32_t>(active_machine->memory_region_length[NEOGEO_REGION_MAINCPU]);
-    if (offset + NEOGEO_PROGRAM_BANK_SIZE <= length) return program + offset;
-    logerror("program bank at %06x holds only %05x bytes of the region; the rest of the bank reads 0\n",
-             offset, length > offset ? length - offset : 0);
-    partial_program_bank.assign(NEOGEO_PROGRAM_BANK_SIZE, 0);
-    if (length > offset) std::memcpy(partial_program_bank.data(), program + offset, length - offset);
-    return partial_program_bank.data();
+    uint8_t *bank =
+        neogeo_region_window(NEOGEO_REGION_MAINCPU, offset, NEOGEO_PROGRAM_BANK_SIZE, partial_program_bank);
+    if (bank == partial_program_bank.data()) {
+        uint32_t length = static_cast<uint32_t>(active_machine->memory_region_length[NEOGEO_REGION_MAINCPU]);
+        logerror("program bank at %06x holds only %05x bytes of the region; the rest of the bank reads 0\n",
+                 offset, length > offset ? length - offset : 0);
+    }
+    return bank;
 }
 
 void neogeo_set_bank(int bank, uint8_t *base) {

@@ -4,6 +4,7 @@
 // beyond a region's end.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "cpuintrf.h"
 #include "drivers/calendar.h"
@@ -15,7 +16,7 @@ namespace {
 std::unique_ptr<uint8_t[]> work_ram;
 
 // A BIOS region shorter than the 128 KB the board maps at 0xC00000 is mapped through this copy.
-std::unique_ptr<uint8_t[]> bios_window;
+std::vector<uint8_t> bios_window;
 constexpr uint32_t BIOS_WINDOW = 0x20000;
 
 uint8_t *region(int n) {
@@ -88,16 +89,10 @@ void patch_bios() {
 }
 
 void map_bios() {
-    uint32_t length = region_length(NEOGEO_REGION_BIOS);
-    if (length >= BIOS_WINDOW) {
-        bios_window.reset();
-        bank_base[3] = region(NEOGEO_REGION_BIOS);
-        return;
-    }
-    logerror("BIOS region holds %05x bytes of %05x: the rest reads 0\n", length, BIOS_WINDOW);
-    bios_window = std::make_unique<uint8_t[]>(BIOS_WINDOW);
-    if (length != 0) std::memcpy(bios_window.get(), region(NEOGEO_REGION_BIOS), length);
-    bank_base[3] = bios_window.get();
+    bank_base[3] = neogeo_region_window(NEOGEO_REGION_BIOS, 0, BIOS_WINDOW, bios_window);
+    if (bank_base[3] == bios_window.data())
+        logerror("BIOS region holds %05x bytes of %05x: the rest reads 0\n",
+                 region_length(NEOGEO_REGION_BIOS), BIOS_WINDOW);
 }
 
 } // namespace
@@ -138,7 +133,7 @@ void neogeo_init_driver() {
 
 void neogeo_free_work_ram() {
     work_ram.reset();
-    bios_window.reset();
+    bios_window = {};
     neogeo_work_ram = nullptr;
 }
 
@@ -152,6 +147,6 @@ void neogeo_init_machine() {
     else
         logerror("BIOS region holds %05x bytes: no settings word at %05x\n",
                  region_length(NEOGEO_REGION_BIOS), NEOGEO_BIOS_SETTINGS_OFFSET);
-    if (bios_window) put_word(bios_window.get(), NEOGEO_BIOS_SETTINGS_OFFSET, settings);
+    if (!bios_window.empty()) put_word(bios_window.data(), NEOGEO_BIOS_SETTINGS_OFFSET, settings);
     calendar_start_from_clock();
 }
