@@ -491,9 +491,8 @@ size_t utf8_sequence(const unsigned char *s, size_t left) {
 }
 
 // The library reads its configuration as UTF-8 and writes back what it decoded, so other bytes (a DOS
-// code page in a comment, a stray NUL) would be changed in the user's file. Such a file is read with those
-// bytes replaced and never written. Returns whether `text` had to be changed.
-bool make_readable(std::string *text) {
+// code page in a comment, a stray NUL) would be changed in the user's file.
+bool replace_non_utf8(std::string *text) {
     bool changed = false;
     auto *bytes = reinterpret_cast<unsigned char *>(text->data());
     for (size_t i = 0; i < text->size();) {
@@ -508,6 +507,37 @@ bool make_readable(std::string *text) {
     return changed;
 }
 
+// The library's line buffer starts at 256 bytes and doubles; a multi-byte character that straddles its
+// end is written past the buffer. Long lines are therefore handed over in plain ASCII only.
+constexpr size_t LONGEST_LINE_WITH_NON_ASCII = 200;
+
+bool replace_non_ascii_in_long_lines(std::string *text) {
+    bool changed = false;
+    for (size_t start = 0; start < text->size();) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        if (end - start > LONGEST_LINE_WITH_NON_ASCII)
+            for (size_t i = start; i < end; i++)
+                if (static_cast<unsigned char>((*text)[i]) >= 0x80) {
+                    (*text)[i] = '?';
+                    changed = true;
+                }
+        start = end + 1;
+    }
+    return changed;
+}
+
+// Why a file cannot be handed to the library as it is; its text is changed so that it can be read.
+const char *make_readable(std::string *text) {
+    if (replace_non_utf8(text)) {
+        replace_non_ascii_in_long_lines(text);
+        return "is not plain UTF-8 text";
+    }
+    if (replace_non_ascii_in_long_lines(text))
+        return "has a line too long to hold non-ASCII characters";
+    return nullptr;
+}
+
 } // namespace
 
 int select_config_file(const char *path) {
@@ -519,9 +549,10 @@ int select_config_file(const char *path) {
 
     std::string text;
     bool have_file = read_file(config_path, &text);
-    if (have_file && make_readable(&text)) {
-        std::printf("%s is not plain UTF-8 text: its settings are used, but it is not updated\n",
-                    config_path.c_str());
+    const char *unreadable = have_file ? make_readable(&text) : nullptr;
+    if (unreadable != nullptr) {
+        // Such a file is read with those bytes replaced and never written.
+        std::printf("%s %s: its settings are used, but it is not updated\n", config_path.c_str(), unreadable);
         set_config_data(text.data(), int(text.size()));
         config_path.clear();
         return 1;

@@ -181,6 +181,12 @@ class SectionParser {
             std::printf("ROM name %s must not name a directory.\n", w.c_str());
             return false;
         }
+        // A NUL or other control byte would silently cut or garble the name the loader looks for.
+        for (char ch : w)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) {
+                std::printf("ROM name in neogeo.drv holds a control character.\n");
+                return false;
+            }
         out_.names.push_back(w);
         name = out_.names.back().c_str();
         return true;

@@ -558,6 +558,27 @@ TEST_F(Options, FileThatIsNotUtf8IsReadButNeverRewritten) {
     EXPECT_EQ(read_file(path), text);
 }
 
+TEST_F(Options, LongLineWithNonAsciiCharactersIsReadButNeverRewritten) {
+    // The library overruns its line buffer when a multi-byte character straddles its 256th byte.
+    const std::string text = "# " + std::string(252, 'x') + "\xc3\xa9\xc3\xa9 end\n[config]\ndepth = 8\n# caf\xc3\xa9\n";
+    write_file(path, text);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(select_config_file(path.c_str()), 1);
+        EXPECT_EQ(console.out(), path + " has a line too long to hold non-ASCII characters: its settings are "
+                                        "used, but it is not updated\n");
+    }
+    CommandLine line({});
+    read_options(line.argc(), line.argv(), -1);
+    EXPECT_EQ(display_options.depth, 8);
+    EXPECT_EQ(save_config_file(), 0);
+    EXPECT_EQ(read_file(path), text);
+
+    // Short lines may hold any UTF-8; a long line of ASCII is fine too.
+    write_file(path, "# caf\xc3\xa9\n# " + std::string(5000, 'y') + "\n[config]\ndepth = 24\n");
+    EXPECT_EQ(select_config_file(path.c_str()), 0);
+}
+
 TEST_F(Options, ConfigFileNameMatchesWithoutRegardToCase) {
     write_file(dir / "ZARV.CFG", "[config]\ndepth = 24\n");
     ASSERT_EQ(select_config_file(path.c_str()), 0);

@@ -186,6 +186,9 @@ TEST_F(NeoDrv, BrokenSectionsAreRefusedWithAMessage) {
          "must not name a directory", true},
         {"ROM name with a backslash", head + "MVS 2\nROM_REGION 100000\nROM_LOAD a\\b 0 1 0\n",
          "must not name a directory", true},
+        {"ROM name with a NUL byte",
+         head + "MVS 2\nROM_REGION 100000\nROM_LOAD_WIDE_SWAP " + std::string(1, '\0') + "c 0 1 0\n",
+         "holds a control character", true},
         {"bad hexadecimal number", head + "MVS 1\nROM_REGION 10zz\n", "Bad hexadecimal number 10zz", true},
         {"bad item count", head + "MVS 08\n", "Bad number of items 08", true},
     };
