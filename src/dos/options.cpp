@@ -529,13 +529,11 @@ bool replace_non_ascii_in_long_lines(std::string *text) {
 
 // Why a file cannot be handed to the library as it is; its text is changed so that it can be read.
 const char *make_readable(std::string *text) {
-    if (replace_non_utf8(text)) {
-        replace_non_ascii_in_long_lines(text);
-        return "is not plain UTF-8 text";
-    }
-    if (replace_non_ascii_in_long_lines(text))
-        return "has a line too long to hold non-ASCII characters";
-    return nullptr;
+    const bool not_utf8 = replace_non_utf8(text);
+    const bool long_non_ascii = replace_non_ascii_in_long_lines(text);
+    return not_utf8         ? "is not plain UTF-8 text"
+           : long_non_ascii ? "has a line too long to hold non-ASCII characters"
+                            : nullptr;
 }
 
 } // namespace
