@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+struct EmuBitmap;
+
+// Transparency modes of the drawing functions; the value argument is read according to the mode.
+constexpr int DRAW_OPAQUE = 0;
+constexpr int DRAW_SKIP_PEN = 1;
+constexpr int DRAW_SKIP_COLOR = 2;
+constexpr int DRAW_ONLY_OVER_PEN = 3;
+constexpr int DRAW_SKIP_PEN_MASK = 4;
+
 struct GfxPlaneLayout {
     uint16_t width;  // pixels per element row, at most 64
     uint16_t height; // rows per element, at most 64
@@ -23,4 +32,15 @@ struct GfxDecodeEntry {
     const GfxPlaneLayout *layout;
     uint32_t color_start;
     uint32_t color_codes;
+};
+
+// A set of decoded elements, stacked one below the other in an 8-bit bitmap in display orientation.
+struct GfxSet {
+    int width, height;  // element size in display orientation
+    EmuBitmap* pixels;  // element n at rows n x height .. n x height + height - 1
+    int count;
+    int color_granularity; // 1 << planes
+    uint16_t* colortable;
+    int color_codes;
+    uint32_t* pen_usage; // one mask per element, or NULL; only when color_granularity <= 32
 };

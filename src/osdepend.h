@@ -8,6 +8,17 @@
 
 struct OsdFile;
 
+// A bitmap the emulation draws into: 8 or 16 bits a pixel, all rows in one owned block. Bitmaps wider than
+// 64 pixels keep 8 spare pixels on every side that tile and sprite drawers may write into; the row stride
+// is line[1] - line[0].
+struct EmuBitmap {
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    uint8_t* block;
+    uint8_t** line;
+};
+
 enum OsdFileType : int {
     OSD_FILE_ROM = 1,
     OSD_FILE_SAMPLE = 2,
