@@ -89,3 +89,19 @@ void osd_wait_for_return();
 // --- Devices around a run ---
 int osd_open_devices();
 void osd_close_devices();
+
+// --- Bitmaps, display and palette pens ---
+EmuBitmap* osd_alloc_bitmap(int width, int height, int depth);
+void osd_free_bitmap(EmuBitmap* bitmap);
+void osd_clear_bitmap(EmuBitmap* bitmap);
+EmuBitmap* osd_open_display(int width, int height, uint32_t attributes);
+void osd_close_display();
+void osd_mark_dirty(int x1, int y1, int x2, int y2);
+// Fills pens with count pens for the colours given (RGB triplets; NULL for the direct 32768-colour map).
+void osd_map_palette(int count, const uint8_t* colors, uint16_t* pens);
+void osd_modify_pen(int pen, uint8_t red, uint8_t green, uint8_t blue);
+void osd_get_pen_rgb(int pen, uint8_t* red, uint8_t* green, uint8_t* blue);
+
+// --- Frame output ---
+int osd_frame_is_skipped();
+void osd_update_frame();
