@@ -4,6 +4,7 @@
 
 #include "cpuintrf.h"
 #include "drivers/backup_ram.h"
+#include "drivers/neogeo_video.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ constexpr uint16_t KEY_7 = 8;
 constexpr uint16_t KEY_F2 = 60;
 
 constexpr MachineSpec make_machine(int (*vblank_interrupt)(), int interrupts_per_frame,
-                                   uint32_t video_attributes, const GfxDecodeEntry *decode) {
+                                   uint32_t video_attributes, const GfxDecodeEntry *decode,
+                                   int (*video_start)(), void (*video_update)(EmuBitmap *, int)) {
     return MachineSpec{
         {
             {CPU_68000, 12000000, NEOGEO_REGION_MAINCPU, neogeo_read_map, neogeo_write_map, nullptr, nullptr,
@@ -36,10 +38,9 @@ constexpr MachineSpec make_machine(int (*vblank_interrupt)(), int interrupts_per
         4096,
         nullptr,
         video_attributes,
-        // The video start, stop and refresh hooks join these records with the video hardware.
-        nullptr,
-        nullptr,
-        nullptr,
+        video_start,
+        neogeo_video_stop,
+        video_update,
         SOUND_STEREO,
         nullptr,
         nullptr,
@@ -242,13 +243,17 @@ YM2610Config neogeo_ym2610_config = {
 };
 
 MachineSpec neogeo_mgd2_machine =
-    make_machine(neogeo_interrupt, 1, VIDEO_MODIFIES_PALETTE, neogeo_mgd2_gfx_decode_list);
+    make_machine(neogeo_interrupt, 1, VIDEO_MODIFIES_PALETTE, neogeo_mgd2_gfx_decode_list,
+                 neogeo_mgd2_video_start, neogeo_video_refresh);
 MachineSpec neogeo_mvs_machine =
-    make_machine(neogeo_interrupt, 1, VIDEO_MODIFIES_PALETTE, neogeo_gfx_decode_list);
+    make_machine(neogeo_interrupt, 1, VIDEO_MODIFIES_PALETTE, neogeo_gfx_decode_list, neogeo_video_start,
+                 neogeo_video_refresh);
 MachineSpec neogeo_mvs16_machine =
-    make_machine(neogeo_interrupt, 1, VIDEO_MODIFIES_PALETTE | VIDEO_NEEDS_16BIT, neogeo_gfx_decode_list);
+    make_machine(neogeo_interrupt, 1, VIDEO_MODIFIES_PALETTE | VIDEO_NEEDS_16BIT, neogeo_gfx_decode_list,
+                 neogeo_video_start, neogeo_video_refresh);
 MachineSpec neogeo_raster_machine =
-    make_machine(neogeo_raster_interrupt, 260, VIDEO_MODIFIES_PALETTE, neogeo_gfx_decode_list);
+    make_machine(neogeo_raster_interrupt, 260, VIDEO_MODIFIES_PALETTE, neogeo_gfx_decode_list,
+                 neogeo_video_start, neogeo_raster_video_refresh);
 
 const InputPort neogeo_input_ports[] = {
     port_start(), // 0: player 1

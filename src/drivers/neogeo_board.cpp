@@ -9,6 +9,7 @@
 #include "drivers/backup_ram.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo.h"
+#include "drivers/neogeo_video.h"
 #include "errorlog.h"
 #include "sound/sndlatch.h"
 
@@ -28,8 +29,6 @@ uint32_t animation_frame_count = 0;
 uint32_t raster_animation_frame_count = 0;
 int partial_refresh_enabled = 1;
 
-// The video hardware's registers (video RAM, palette, fix-layer and palette-bank selects) join these maps
-// with the video handlers.
 const ReadMapEntry neogeo_read_map[] = {
     {0x000000, 0x0fffff, MAP_ROM},
     {0x100000, 0x10ffff, MAP_BANK1},
@@ -39,7 +38,13 @@ const ReadMapEntry neogeo_read_map[] = {
     {0x320000, 0x320001, neogeo_status_read},
     {0x340000, 0x340001, neogeo_controller2_read},
     {0x380000, 0x380001, neogeo_start_select_read},
+    {0x3c0000, 0x3c0001, neogeo_vram_data_read},
+    {0x3c0002, 0x3c0003, neogeo_vram_data_read},
+    {0x3c0004, 0x3c0005, neogeo_vram_modulo_read},
     {0x3c0006, 0x3c0007, neogeo_line_counter_read},
+    {0x3c000a, 0x3c000b, neogeo_vram_data_read},
+    {0x400000, 0x401fff, neogeo_paletteram_read},
+    {0x600000, 0x61ffff, neogeo_vram_read},
     {0xc00000, 0xc1ffff, MAP_BANK3},
     {0xd00000, 0xd0ffff, neogeo_sram_read},
     {MAP_END},
@@ -61,11 +66,20 @@ const WriteMapEntry neogeo_write_map[] = {
     {0x3a0010, 0x3a0011, MAP_NOP},
     {0x3a0002, 0x3a0003, MAP_NOP},
     {0x3a0012, 0x3a0013, MAP_NOP},
+    {0x3a000a, 0x3a000b, neogeo_board_fix_write},
+    {0x3a001a, 0x3a001b, neogeo_game_fix_write},
     {0x3a000c, 0x3a000d, neogeo_sram_lock_write},
     {0x3a001c, 0x3a001d, neogeo_sram_unlock_write},
+    {0x3a000e, 0x3a000f, neogeo_palette_bank1_write},
+    {0x3a001e, 0x3a001f, neogeo_palette_bank0_write},
+    {0x3c0000, 0x3c0001, neogeo_vram_address_write},
+    {0x3c0002, 0x3c0003, neogeo_vram_data_write},
+    {0x3c0004, 0x3c0005, neogeo_vram_modulo_write},
     {0x3c0006, 0x3c0007, neogeo_irq2_control_write},
     {0x3c0008, 0x3c000b, neogeo_irq2_position_write},
     {0x3c000c, 0x3c000d, MAP_NOP},
+    {0x400000, 0x401fff, neogeo_paletteram_write},
+    {0x600000, 0x61ffff, neogeo_vram_write},
     {0xd00000, 0xd0ffff, neogeo_sram_write, &neogeo_sram},
     {MAP_END},
 };
@@ -379,8 +393,8 @@ int neogeo_raster_interrupt() {
         int line = 260 - left;
         if (line == irq2_start_line || line == irq2_repeat + irq2_last_line) {
             logerror("trigger IRQ2 at line %d (%d)\n", line, line - 36);
-            // With partial refresh on and the frame not skipped, the picture is drawn up to line - 37 here
-            // once the video refresh exists.
+            // if (partial_refresh_enabled && !osd_frame_is_skipped()) here once the frame output exists:
+            //     neogeo_partial_refresh(active_machine->screen_bitmap, line - 37);
             irq2_last_line = line;
             return 2;
         }
