@@ -1,6 +1,5 @@
 // Backup RAM: 16-bit words in host order like every 68000 block; the .hi file holds the first 8 KB in the
-// 68000's byte order. A file that cannot supply all 8 KB is not used, so no stale or partial data is ever
-// taken for the game's settings.
+// 68000's byte order. A shorter file gives what it holds, in whole words; the rest starts empty.
 #include "drivers/backup_ram.h"
 
 #include <cstring>
@@ -50,12 +49,11 @@ int neogeo_sram_load() {
     uint8_t buffer[NEOGEO_SRAM_SAVED] = {};
     int got = osd_fread_swap16(file, buffer, NEOGEO_SRAM_SAVED);
     osd_fclose(file);
-    if (got != NEOGEO_SRAM_SAVED) {
-        logerror("backup RAM: %s.hi holds %d of %d bytes, not used\n", name, got < 0 ? 0 : got,
-                 NEOGEO_SRAM_SAVED);
-        return 1;
-    }
-    std::memcpy(neogeo_sram, buffer, NEOGEO_SRAM_SAVED);
+    // A trailing odd byte is half a word: its other half never reached the file, so it is not taken.
+    int words = got > 0 ? got & ~1 : 0;
+    std::memcpy(neogeo_sram, buffer, static_cast<size_t>(words));
+    if (got != NEOGEO_SRAM_SAVED)
+        logerror("backup RAM: %s.hi is short, %d of %d bytes taken\n", name, words, NEOGEO_SRAM_SAVED);
     return 1;
 }
 

@@ -61,7 +61,7 @@ TEST_F(BackupRam, LockRefusesWritesAndSaysSo) {
     EXPECT_EQ(neogeo_sram_read(2), 0x3333u);
 }
 
-// The .hi file: the first 8 KB in the 68000's byte order, used only when it holds all of them.
+// The .hi file: the first 8 KB in the 68000's byte order; a short one gives what it holds.
 class BackupRamFile : public BackupRam {
   protected:
     void SetUp() override {
@@ -103,15 +103,21 @@ TEST_F(BackupRamFile, LoadTakesAWholeFileAndClearsTheRest) {
     EXPECT_EQ(neogeo_sram_read(0xfffe), 0u);
 }
 
-TEST_F(BackupRamFile, ShortOrMissingFileLeavesTheRamEmptyAndSaysSo) {
+TEST_F(BackupRamFile, ShortOrMissingFileFillsWhatItHoldsAndSaysSo) {
     struct Case {
-        long size; // -1: no file
+        long size;    // -1: no file
+        size_t taken; // bytes of the file that reach the RAM: whole words only
         const char *log;
     };
     const Case cases[] = {
-        {-1, "backup RAM: no ridhero.hi, starting empty\n"},
-        {0x100, "backup RAM: ridhero.hi holds 256 of 8192 bytes, not used\n"},
-        {0, "backup RAM: ridhero.hi holds 0 of 8192 bytes, not used\n"},
+        {-1, 0, "backup RAM: no ridhero.hi, starting empty\n"},
+        {0, 0, "backup RAM: ridhero.hi is short, 0 of 8192 bytes taken\n"},
+        {1, 0, "backup RAM: ridhero.hi is short, 0 of 8192 bytes taken\n"},
+        {0x100, 0x100, "backup RAM: ridhero.hi is short, 256 of 8192 bytes taken\n"},
+        {0x101, 0x100, "backup RAM: ridhero.hi is short, 256 of 8192 bytes taken\n"},
+        {0x1fff, 0x1ffe, "backup RAM: ridhero.hi is short, 8190 of 8192 bytes taken\n"},
+        // A longer file gives its first 8 KB, as a whole one does.
+        {0x2400, 0x2000, ""},
     };
     for (const Case &c : cases) {
         std::filesystem::remove(hi());
@@ -119,8 +125,13 @@ TEST_F(BackupRamFile, ShortOrMissingFileLeavesTheRamEmptyAndSaysSo) {
         log_.clear();
         std::fill(ram_.begin(), ram_.end(), 0xee);
         EXPECT_EQ(neogeo_sram_load(), 1);
-        EXPECT_TRUE(std::all_of(ram_.begin(), ram_.end(), [](uint8_t b) { return b == 0; })) << c.size;
-        EXPECT_EQ(log_.text(), c.log);
+        for (uint32_t offset = 0; offset < NEOGEO_SRAM_SIZE; offset += 2) {
+            // The file's bytes are i & 0xff, except its first word 0x1234; high byte first.
+            uint32_t file_word = offset == 0 ? 0x1234u : (offset & 0xff) << 8 | ((offset + 1) & 0xff);
+            uint32_t expected = offset < c.taken ? file_word : 0;
+            ASSERT_EQ(neogeo_sram_read(offset), expected) << "size " << c.size << " offset " << offset;
+        }
+        EXPECT_EQ(log_.text(), c.log) << c.size;
     }
 }
 

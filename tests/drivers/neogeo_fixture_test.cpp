@@ -94,10 +94,16 @@ TEST_F(NeogeoFixture, BackupRamReachesTheHiFileAndComesBack) {
     FixtureResult second = runner.run("ttbb", 30);
     EXPECT_EQ(second.word(RES_RUNS), 2) << "the count came back from the file";
 
-    // A short file is not used: the backup RAM starts empty and the count starts again.
+    // A short file gives what it holds: the count's word is in it, so the count goes on.
     fs::resize_file(hi, 0x100);
     FixtureResult third = runner.run("ttbb", 30);
-    EXPECT_EQ(third.word(RES_RUNS), 1);
+    EXPECT_EQ(third.word(RES_RUNS), 3);
+    EXPECT_EQ(fs::file_size(hi), 0x2000u) << "written whole again at the end";
+
+    // Half a word is no word: the backup RAM starts empty and the count starts again.
+    fs::resize_file(hi, 1);
+    FixtureResult fourth = runner.run("ttbb", 30);
+    EXPECT_EQ(fourth.word(RES_RUNS), 1);
 }
 
 } // namespace
