@@ -9,7 +9,6 @@
 #include "memory.h"
 
 int neogeo_game_quirk = -1;
-int neogeo_idle_skips_taken[2] = {0, 0};
 
 #define C(v) IDLE_CONSTANT, v
 #define PLUS1 IDLE_WORD_PLUS_1, 0
@@ -147,7 +146,6 @@ uint32_t neogeo_idle_read(uint32_t) {
     if (!at_loop(row, pc) || (row.result == IDLE_CONSTANT_IF_0 && watched_word(row) != 0))
         return watched_word(row);
     cpu_yield_until_interrupt();
-    neogeo_idle_skips_taken[0]++;
     uint16_t word = watched_word(row);
     switch (row.result) {
     case IDLE_WORD_PLUS_1: return static_cast<uint16_t>(word + 1);
@@ -159,10 +157,7 @@ uint32_t neogeo_idle_read(uint32_t) {
 
 uint32_t neogeo_z80_idle_read(uint32_t) {
     const IdleSkip &row = *active[1];
-    if (at_loop(row, cpu_get_pc())) {
-        cpu_yield_until_interrupt();
-        neogeo_idle_skips_taken[1]++;
-    }
+    if (at_loop(row, cpu_get_pc())) cpu_yield_until_interrupt();
     // Through the memory system where it has tables: a sound region that neogeo.drv made small keeps
     // its RAM in a block of its own.
     const uint8_t *ram = memory_host_pointer(1, row.address);
@@ -174,7 +169,6 @@ uint32_t neogeo_z80_idle_read(uint32_t) {
 
 void neogeo_install_idle_skips() {
     active[0] = active[1] = nullptr;
-    neogeo_idle_skips_taken[0] = neogeo_idle_skips_taken[1] = 0;
     const char *name = current_game->name;
     for (const IdleSkip &row : neogeo_idle_skips) {
         if (std::strcmp(row.game, name) != 0) continue;

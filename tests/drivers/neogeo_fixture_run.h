@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cpuintrf.h"
 #include "dos/fileio.h"
 #include "dos/options.h"
 #include "driver.h"
@@ -20,8 +21,9 @@
 // What the cartridge and the sound program left for the test, taken at the last frame (the regions are
 // freed when the run ends).
 struct FixtureResult {
-    int status = -1; // emulate_game's result
-    int frames = 0;  // frames run
+    int status = -1;               // emulate_game's result
+    int frames = 0;                // frames run
+    std::vector<uint32_t> main_pc; // where the 68000 stood at the end of each frame
     std::vector<uint8_t> work_ram, sound_ram;
     uint16_t word(uint32_t address) const { // a 68000 word of the work RAM
         uint16_t w;
@@ -57,6 +59,9 @@ class FixtureRunner {
             return out;
         frame_quit_hook = [] {
             result->frames++;
+            cpu_set_active(0);
+            result->main_pc.push_back(cpu_get_pc());
+            cpu_set_active(-1);
             if (--left > 0) return 0;
             result->work_ram.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
             uint8_t *sound = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU];

@@ -3,6 +3,7 @@
 // the .hi file and comes back on the next run, the calendar tells today's date and the idle loop is cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,10 @@ TEST_F(NeogeoFixture, BootsThroughTheBiosIntoTheCartridge) {
     EXPECT_EQ(r.sound_ram[0x02], 0xb1) << "window 0x8000 switched to the region's 0x4000";
     EXPECT_EQ(r.sound_ram[0x03], 1) << "one command answered";
 
-    EXPECT_GE(neogeo_idle_skips_taken[0], FRAMES / 2) << "the ttbb row of the idle table cut the loop";
+    // The ttbb row of the idle table: the 68000 sleeps at the idle read until the vblank, so every frame
+    // ends with it at the loop's branch. Running the loop itself it would often stand at the test (0xA52).
+    long at_branch = std::count(r.main_pc.begin(), r.main_pc.end(), 0xa58u);
+    EXPECT_GE(at_branch, FRAMES - 10) << "of " << r.main_pc.size() << " frames";
 
     // The calendar as the cartridge read it serially: today's date, in BCD.
     std::time_t end = std::time(nullptr);

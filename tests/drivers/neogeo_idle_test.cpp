@@ -86,7 +86,6 @@ TEST_F(NeogeoIdle, MainCpuWaitsOnlyAtItsLoopAndGivesTheRowsValue) {
         FakeM68k::live.pc = c.pc;
         EXPECT_EQ(neogeo_idle_read(0), c.result);
         EXPECT_EQ(timer_is_cpu_suspended(0), c.waits ? 1 : 0);
-        EXPECT_EQ(neogeo_idle_skips_taken[0], c.waits ? 1 : 0);
     }
 }
 

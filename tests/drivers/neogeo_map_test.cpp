@@ -8,6 +8,7 @@
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_idle.h"
 #include "memory.h"
+#include "timer.h"
 
 namespace {
 
@@ -127,11 +128,12 @@ TEST_F(NeogeoMap, MainCpuWritesReachTheirRegisters) {
 }
 
 TEST_F(NeogeoMap, IdleHandlerSitsOnTheWatchedWordOnly) {
+    int waiting = timer_is_cpu_suspended(0);
     bus24_write_word(0x10000e, 0x4321);
     bus24_write_word(0x10000c, 0x1111);
     EXPECT_EQ(bus24_read_word(0x10000e), 0x4321u) << "from any other PC the RAM itself";
     EXPECT_EQ(bus24_read_word(0x10000c), 0x1111u);
-    EXPECT_EQ(neogeo_idle_skips_taken[0], 0);
+    EXPECT_EQ(timer_is_cpu_suspended(0), waiting) << "nor does the 68000 start to wait";
 }
 
 TEST_F(NeogeoMap, SoundCpuWindowsAndPorts) {
