@@ -20,21 +20,211 @@ class OpcodeTable : public Cpu {
     uint32_t key_of(unsigned word) { return m68000_handler_keys[index_of.at(m68000_opcode_table[word])]; }
 };
 
-TEST_F(OpcodeTable, RunListCoversEveryWordOnce) {
-    unsigned words = 0;
-    const M68000OpcodeRun *run = m68000_opcode_runs;
-    for (; run->count != 0; ++run) {
-        ASSERT_LT(run->handler, unsigned(m68000_handler_count));
-        words += run->count;
+// Each addressing mode as an encoding and what it addresses, for the forms below: the program's words are
+// spelled out, run, and their effect compared with an independent account of the mode.
+struct Mode {
+    const char *name;
+    unsigned mode, reg;           // the 6-bit field
+    std::vector<uint16_t> ext_b;  // extension words for a byte operand
+    std::vector<uint16_t> ext_wl; // for a word or long one (a long immediate takes two)
+};
+
+class OperandForms : public OpcodeTable {
+  protected:
+    // Source operands: A0 = 0x2000, D1.W = 0x1046 as index, D2 and A2 hold register operands.
+    static constexpr uint32_t SRC = 0x2000, INDEX = 0x1046, DREG = 0x8badf00d, AREG = 0x0001f0f0;
+    // Destinations go through A3 = 0x5000.
+    static constexpr uint32_t DST = 0x5000;
+
+    void SetUp() override {
+        OpcodeTable::SetUp();
+        for (uint32_t address = 0x1f00; address < 0x3200; address++)
+            poke8(address, uint8_t(address * 7 + 0x31));
     }
-    EXPECT_EQ(words, 65536u);
+
+    static std::vector<Mode> sources() {
+        return {
+            {"Dn", 0, 2, {}, {}},
+            {"An", 1, 2, {}, {}},
+            {"(An)", 2, 0, {}, {}},
+            {"(An)+", 3, 0, {}, {}},
+            {"-(An)", 4, 0, {}, {}},
+            {"d16(An)", 5, 0, {0x0010}, {0x0010}},
+            {"d8(An,Xn)", 6, 0, {0x1008}, {0x1008}},
+            {"abs.W", 7, 0, {0x2020}, {0x2020}},
+            {"abs.L", 7, 1, {0x0000, 0x2030}, {0x0000, 0x2030}},
+            {"d16(PC)", 7, 2, {0x103e}, {0x103e}},
+            {"d8(PC,Xn)", 7, 3, {0x1008}, {0x1008}},
+            {"#imm", 7, 4, {0x00ef}, {0xcdef}},
+        };
+    }
+    static std::vector<Mode> destinations() {
+        return {
+            {"Dn", 0, 0, {}, {}},
+            {"An", 1, 4, {}, {}},
+            {"(An)", 2, 3, {}, {}},
+            {"(An)+", 3, 3, {}, {}},
+            {"-(An)", 4, 3, {}, {}},
+            {"d16(An)", 5, 3, {0x0010}, {0x0010}},
+            {"d8(An,Xn)", 6, 3, {0x1008}, {0x1008}},
+            {"abs.W", 7, 0, {0x5800}, {0x5800}},
+            {"abs.L", 7, 1, {0x0000, 0x5900}, {0x0000, 0x5900}},
+        };
+    }
+    static std::vector<uint16_t> ext(const Mode &m, int size) {
+        std::vector<uint16_t> words = size == 1 ? m.ext_b : m.ext_wl;
+        if (size == 4 && m.mode == 7 && m.reg == 4) words = {0x89ab, 0xcdef};
+        return words;
+    }
+
+    // The source operand a mode gives when its extension words start at `ext_at`.
+    uint32_t source_value(const Mode &m, int size, uint32_t ext_at) {
+        uint32_t mask = size == 1 ? 0xff : size == 2 ? 0xffff : 0xffffffff;
+        uint32_t address = 0;
+        switch (m.mode * 8 + (m.mode == 7 ? m.reg : 0)) {
+        case 0 * 8: return DREG & mask;
+        case 1 * 8: return AREG & mask;
+        case 2 * 8:
+        case 3 * 8: address = SRC; break;
+        case 4 * 8: address = SRC + 8 - uint32_t(size); break; // A0 starts 8 above for the pre-decrement
+        case 5 * 8: address = SRC + 0x10; break;
+        case 6 * 8: address = SRC + INDEX + 8; break;
+        case 7 * 8 + 0: address = 0x2020; break;
+        case 7 * 8 + 1: address = 0x2030; break;
+        case 7 * 8 + 2: address = ext_at + 0x103e; break;
+        case 7 * 8 + 3: address = ext_at + INDEX + 8; break;
+        default: return size == 1 ? 0xef : size == 2 ? 0xcdef : 0x89abcdef;
+        }
+        if (size == 1) return peek8(address);
+        return size == 2 ? peek16(address) : peek32(address);
+    }
+    // A0 after the instruction: only the post-increment and pre-decrement modes move it.
+    static uint32_t source_register_after(const Mode &m, int size) {
+        if (m.mode == 3) return SRC + uint32_t(size);
+        if (m.mode == 4) return SRC + 8 - uint32_t(size);
+        return SRC;
+    }
+    uint32_t destination_address(const Mode &m, int size) {
+        switch (m.mode * 8 + (m.mode == 7 ? m.reg : 0)) {
+        case 2 * 8:
+        case 3 * 8: return DST;
+        case 4 * 8: return DST - uint32_t(size);
+        case 5 * 8: return DST + 0x10;
+        case 6 * 8: return DST + INDEX + 8;
+        case 7 * 8 + 0: return 0x5800;
+        default: return 0x5900;
+        }
+    }
+
+    // Loads the words at CODE with the registers every form starts from.
+    void start(const std::vector<uint16_t> &words, bool source_predecrement) {
+        reset();
+        load(CODE, words);
+        load(CODE + 2 * uint32_t(words.size()), {0x4e71});
+        d(0) = 0x12345678;
+        d(1) = INDEX;
+        d(2) = DREG;
+        a(0) = source_predecrement ? SRC + 8 : SRC;
+        a(2) = AREG;
+        a(3) = DST;
+        a(4) = 0x77777777;
+        set_ccr(X);
+    }
+};
+
+constexpr uint32_t size_mask(int size) {
+    return size == 1 ? 0xff : size == 2 ? 0xffff : 0xffffffff;
+}
+constexpr uint32_t sign_bit(int size) {
+    return size == 1 ? 0x80 : size == 2 ? 0x8000 : 0x80000000;
 }
 
-TEST_F(OpcodeTable, EveryWordLandsOnItsRunsHandler) {
-    unsigned word = 0;
-    for (const M68000OpcodeRun *run = m68000_opcode_runs; run->count != 0; ++run)
-        for (unsigned i = 0; i < run->count; ++i, ++word)
-            ASSERT_EQ(m68000_opcode_table[word], m68000_handlers[run->handler]) << std::hex << word;
+// MOVE of every size from every source mode to every destination mode: the word reaches the handler of its
+// own size and modes, which takes its operand from the right place and puts it in the right place.
+TEST_F(OperandForms, EveryMoveFormMovesItsOperand) {
+    const int sizes[] = {1, 2, 4};
+    for (int size : sizes) {
+        unsigned size_bits = size == 1 ? 1 : size == 2 ? 3 : 2;
+        for (const Mode &src : sources()) {
+            for (const Mode &dst : destinations()) {
+                if ((src.mode == 1 || dst.mode == 1) && size == 1) continue; // no byte access to An
+                SCOPED_TRACE(std::string("MOVE.") + "?BW?L"[size] + " " + src.name + "," + dst.name);
+                std::vector<uint16_t> program{
+                    uint16_t(size_bits << 12 | dst.reg << 9 | dst.mode << 6 | src.mode << 3 | src.reg)};
+                std::vector<uint16_t> src_ext = ext(src, size), dst_ext = ext(dst, size);
+                program.insert(program.end(), src_ext.begin(), src_ext.end());
+                program.insert(program.end(), dst_ext.begin(), dst_ext.end());
+                start(program, src.mode == 4);
+                uint32_t value = source_value(src, size, CODE + 2);
+                step();
+                ASSERT_EQ(pc(), CODE + 2 * uint32_t(program.size())) << "every extension word consumed";
+                if (dst.mode == 0) {
+                    EXPECT_EQ(d(0), (0x12345678 & ~size_mask(size)) | value);
+                } else if (dst.mode == 1) {
+                    // MOVEA: the word is sign-extended, the flags stay.
+                    EXPECT_EQ(a(4), size == 2 ? uint32_t(int32_t(int16_t(value))) : value);
+                    EXPECT_EQ(ccr(), X);
+                    continue;
+                } else {
+                    uint32_t at = destination_address(dst, size);
+                    EXPECT_EQ(size == 1 ? peek8(at) : size == 2 ? peek16(at) : peek32(at), value);
+                    if (dst.mode == 3) {
+                        EXPECT_EQ(a(3), DST + uint32_t(size));
+                    }
+                    if (dst.mode == 4) {
+                        EXPECT_EQ(a(3), DST - uint32_t(size));
+                    }
+                }
+                EXPECT_EQ(ccr(), X | (value & sign_bit(size) ? N : 0) | (value == 0 ? Z : 0));
+                EXPECT_EQ(a(0), source_register_after(src, size));
+            }
+        }
+    }
+}
+
+// The two-operand arithmetic and logic forms <ea>,Dn of every size and source mode.
+TEST_F(OperandForms, EveryArithmeticSourceFormReachesItsOperation) {
+    struct Op {
+        const char *name;
+        unsigned line; // the op-code's top four bits
+        bool takes_an;
+        uint32_t (*result)(uint32_t dst, uint32_t src);
+    };
+    const Op ops[] = {
+        {"OR", 0x8, false, [](uint32_t d, uint32_t s) { return d | s; }},
+        {"SUB", 0x9, true, [](uint32_t d, uint32_t s) { return d - s; }},
+        {"CMP", 0xb, true, [](uint32_t d, uint32_t) { return d; }},
+        {"AND", 0xc, false, [](uint32_t d, uint32_t s) { return d & s; }},
+        {"ADD", 0xd, true, [](uint32_t d, uint32_t s) { return d + s; }},
+    };
+    const int sizes[] = {1, 2, 4};
+    for (const Op &op : ops) {
+        for (int size : sizes) {
+            for (const Mode &src : sources()) {
+                if (src.mode == 1 && (size == 1 || !op.takes_an)) continue;
+                SCOPED_TRACE(std::string(op.name) + "." + "?BW?L"[size] + " " + src.name + ",D0");
+                unsigned size_bits = size == 1 ? 0 : size == 2 ? 1 : 2;
+                std::vector<uint16_t> program{
+                    uint16_t(op.line << 12 | 0 << 9 | size_bits << 6 | src.mode << 3 | src.reg)};
+                std::vector<uint16_t> src_ext = ext(src, size);
+                program.insert(program.end(), src_ext.begin(), src_ext.end());
+                start(program, src.mode == 4);
+                uint32_t value = source_value(src, size, CODE + 2);
+                step();
+                ASSERT_EQ(pc(), CODE + 2 * uint32_t(program.size()));
+                EXPECT_EQ(a(0), source_register_after(src, size));
+                uint32_t mask = size_mask(size), dst = 0x12345678 & mask;
+                EXPECT_EQ(d(0), (0x12345678 & ~mask) | (op.result(dst, value) & mask));
+                if (op.line == 0xb) {
+                    uint32_t diff = (dst - value) & mask;
+                    uint32_t flags = X | (diff & sign_bit(size) ? N : 0) | (diff == 0 ? Z : 0) |
+                                     ((dst ^ value) & (dst ^ diff) & sign_bit(size) ? V : 0) |
+                                     (value > dst ? C : 0);
+                    EXPECT_EQ(ccr(), flags);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(OpcodeTable, IllegalLineAAndLineFCounts) {
