@@ -249,7 +249,9 @@ TEST_F(NeogeoBoard, VblankInterruptStepsAnimationAndCalendar) {
     }
 }
 
-TEST_F(NeogeoBoard, SramHandlersAndSoundCommandAreInTheMaps) {
+// What reads and writes through these rows do is checked through the bus (neogeo_map_test) and by the
+// test cartridge on the 68000 (neogeo_fixture_test); this guards which handler each register row names.
+TEST_F(NeogeoBoard, RegisterRowsNameTheirHandlers) {
     auto read_row = [](uint32_t address) -> const ReadMapEntry * {
         for (const ReadMapEntry *r = neogeo_read_map; r->start != MAP_END; r++)
             if (static_cast<uint32_t>(r->start) <= address && address <= static_cast<uint32_t>(r->end))

@@ -24,6 +24,7 @@ struct FixtureResult {
     int status = -1;               // emulate_game's result
     int frames = 0;                // frames run
     std::vector<uint32_t> main_pc; // where the 68000 stood at the end of each frame
+    int cycles_per_frame[2] = {};  // the 68000's and the Z80's, as the running machine times them
     std::vector<uint8_t> work_ram, sound_ram;
     uint16_t word(uint32_t address) const { // a 68000 word of the work RAM
         uint16_t w;
@@ -47,7 +48,8 @@ class FixtureRunner {
     }
     ~FixtureRunner() { *game_list[dummy_] = saved_; }
 
-    FixtureResult run(const char *name, int frames) {
+    // Runs the named section for `frames` frames, on the machine record it names or on `machine`.
+    FixtureResult run(const char *name, int frames, MachineSpec *machine = nullptr) {
         static FixtureResult *result;
         static int left;
         FixtureResult out;
@@ -57,10 +59,14 @@ class FixtureRunner {
         name_ = name;
         if (load_driver_description_from(NEOGEO_FIXTURE_DIR "/neogeo.drv", name_.c_str(), &index) < 0)
             return out;
+        if (machine != nullptr) game_list[index]->machine = machine;
         frame_quit_hook = [] {
             result->frames++;
             cpu_set_active(0);
             result->main_pc.push_back(cpu_get_pc());
+            result->cycles_per_frame[0] = cpu_cycles_per_frame();
+            cpu_set_active(1);
+            result->cycles_per_frame[1] = cpu_cycles_per_frame();
             cpu_set_active(-1);
             if (--left > 0) return 0;
             result->work_ram.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);

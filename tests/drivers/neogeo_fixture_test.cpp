@@ -11,6 +11,7 @@
 #include "drivers/calendar.h"
 #include "drivers/neogeo_idle.h"
 #include "neogeo_fixture_run.h"
+#include "neogeo_test_util.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 // The cartridge's results (see tests/fixtures/neogeo/layout.inc).
 constexpr uint32_t RES_SETTINGS = 0x10f000, RES_VBLANKS = 0x10f004, RES_REPLY = 0x10f008,
                    RES_FRAMES = 0x10f00a, RES_BANK_BEFORE = 0x10f010, RES_BANK_AFTER = 0x10f012,
-                   RES_RUNS = 0x10f014, RES_CALENDAR = 0x10f018, RES_STAGE = 0x10f020;
+                   RES_RUNS = 0x10f014, RES_CALENDAR = 0x10f018, RES_STAGE = 0x10f020, RES_LOCKED = 0x10f022;
 
 int bcd(int v) {
     return (v / 10) * 16 + v % 10;
@@ -81,11 +82,49 @@ TEST_F(NeogeoFixture, BootsThroughTheBiosIntoTheCartridge) {
         << int(r.byte(RES_CALENDAR + 5));
 }
 
+// Every board record runs the same machine: a 68000 at 12 MHz and a sound Z80 at 6 MHz over 60 frames a
+// second, the BIOS's vblank interrupt once a frame (the raster board's 260 interrupts a frame give only
+// one vblank while the cartridge leaves IRQ2 off), and the Z80 answering the sound command.
+TEST_F(NeogeoFixture, EveryBoardRecordRunsTheBiosAndCartridgeAlike) {
+    struct Case {
+        const char *name;
+        MachineSpec *machine;
+    };
+    const Case cases[] = {
+        {"mgd2", &neogeo_mgd2_machine},
+        {"mvs", &neogeo_mvs_machine},
+        {"mvs16", &neogeo_mvs16_machine},
+        {"raster", &neogeo_raster_machine},
+    };
+    constexpr int FRAMES = 60;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureRunner runner(dir_.string());
+        FixtureResult r = runner.run("ttbb", FRAMES, c.machine);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.frames, FRAMES);
+        EXPECT_EQ(r.word(RES_STAGE), 3);
+        EXPECT_EQ(r.word(RES_REPLY), 0x34);
+        EXPECT_EQ(r.sound_ram[0x03], 1);
+        uint32_t vblanks = r.longword(RES_VBLANKS);
+        EXPECT_GE(vblanks, uint32_t(FRAMES - 2));
+        EXPECT_LE(vblanks, uint32_t(FRAMES));
+        EXPECT_EQ(r.cycles_per_frame[0], 12000000 / 60);
+        EXPECT_EQ(r.cycles_per_frame[1], 6000000 / 60);
+    }
+}
+
 TEST_F(NeogeoFixture, BackupRamReachesTheHiFileAndComesBack) {
     FixtureRunner runner(dir_.string());
+    ErrorLogCapture log;
     FixtureResult first = runner.run("ttbb", 30);
     ASSERT_EQ(first.status, 0);
+    // The cartridge counts its runs in backup RAM between an unlock and a lock, then writes once more.
     EXPECT_EQ(first.word(RES_RUNS), 1);
+    EXPECT_EQ(first.word(RES_LOCKED), 0) << "the write after the lock was refused";
+    EXPECT_NE(log.text().find(": warning: write 5a5a to SRAM 0002 while it was protected\n"),
+              std::string::npos)
+        << log.text();
     fs::path hi = dir_ / "ttbb.hi";
     ASSERT_TRUE(fs::exists(hi));
     EXPECT_EQ(fs::file_size(hi), 0x2000u);
@@ -94,6 +133,8 @@ TEST_F(NeogeoFixture, BackupRamReachesTheHiFileAndComesBack) {
     in.read(head, 2);
     EXPECT_EQ(head[0], 0x00) << "the 68000's byte order: high byte first";
     EXPECT_EQ(head[1], 0x01);
+    EXPECT_EQ(in.get(), 0x00) << "nothing of the refused word";
+    EXPECT_EQ(in.get(), 0x00);
 
     FixtureResult second = runner.run("ttbb", 30);
     EXPECT_EQ(second.word(RES_RUNS), 2) << "the count came back from the file";

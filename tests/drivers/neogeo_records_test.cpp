@@ -98,24 +98,13 @@ TEST(NeogeoRecords, GameFieldsAsListed) {
     }
 }
 
-TEST(NeogeoRecords, MachinesDifferOnlyInInterruptAndVideo) {
+// The CPUs, clocks and frame rate of each board record are checked by running the test cartridge on it
+// (NeogeoFixture.EveryBoardRecordRunsTheBiosAndCartridgeAlike). What no running module reads yet: the
+// picture and sound rows, and which interrupt each board's 68000 takes.
+TEST(NeogeoRecords, PictureSoundAndInterruptRowsOfEachBoard) {
     const MachineSpec *all[] = {&neogeo_mgd2_machine, &neogeo_mvs_machine, &neogeo_mvs16_machine,
                                 &neogeo_raster_machine};
     for (const MachineSpec *m : all) {
-        EXPECT_EQ(m->cpu[0].cpu_type, uint32_t(CPU_68000));
-        EXPECT_EQ(m->cpu[0].cpu_clock, 12000000);
-        EXPECT_EQ(m->cpu[0].memory_region, NEOGEO_REGION_MAINCPU);
-        EXPECT_EQ(m->cpu[0].memory_read, neogeo_read_map);
-        EXPECT_EQ(m->cpu[1].cpu_type, 0xc001u);
-        EXPECT_EQ(m->cpu[1].cpu_clock, 6000000);
-        EXPECT_EQ(m->cpu[1].memory_region, NEOGEO_REGION_AUDIOCPU);
-        EXPECT_EQ(m->cpu[1].port_read, neogeo_sound_read_ports);
-        EXPECT_EQ(m->cpu[1].vblank_interrupts_per_frame, 0);
-        EXPECT_EQ(m->cpu[2].cpu_type, 0u);
-        EXPECT_EQ(m->frames_per_second, 60);
-        EXPECT_EQ(m->vblank_duration, 0);
-        EXPECT_EQ(m->cpu_slices_per_frame, 1);
-        EXPECT_EQ(m->machine_init, neogeo_init_machine);
         EXPECT_EQ(m->screen_width, 320);
         EXPECT_EQ(m->screen_height, 256);
         EXPECT_EQ(m->visible_area.min_x, 8);
