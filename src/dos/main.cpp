@@ -66,9 +66,8 @@ int main(int argc, char **argv) {
 
     defer_interrupt_to_frame_end(true);
     int result = emulate_game(game);
-    defer_interrupt_to_frame_end(false);
-    act_on_pending_interrupt(false);
-
     close_run_files();
+    defer_interrupt_to_frame_end(false);
+    end_if_interrupted();
     std::exit(result);
 }

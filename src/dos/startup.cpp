@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cpuintrf.h"
 #include "dos/options.h"
@@ -48,9 +49,12 @@ int find_exact_name(const char *word) {
 constexpr int FATAL_SIGNALS[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGTERM, SIGINT, SIGQUIT};
 
 volatile sig_atomic_t interrupt_deferred = 0;
-volatile sig_atomic_t interrupt_pending = 0;
+volatile sig_atomic_t interrupt_pending = 0; // the signal waiting for the end of the run, or 0
 volatile sig_atomic_t screen_is_terminal = 0;
 int (*chained_frame_hook)() = nullptr;
+// The registers as they stood at the frame end where the interrupt was taken: the machine is gone by the
+// time they are shown.
+std::string register_dump;
 
 // Only write() here: it is safe inside a signal handler, unlike the stdio functions.
 void clear_text_screen() {
@@ -65,8 +69,20 @@ void end_by_default_action(int sig) {
     std::raise(sig);
 }
 
+void take_register_dump() {
+    register_dump.clear();
+    if (current_spec == nullptr) return;
+    for (int n = 0; n < MAX_CPU; n++)
+        if (cpu_type_of(current_spec->cpu[n].cpu_type) != CPU_DUMMY) register_dump += cpu_dump_state(n);
+}
+
+// The end of a frame is where a waiting interrupt or termination ends the emulation, as the user's quit
+// would: the run then stops in order and its files are kept.
 int interrupt_frame_hook() {
-    act_on_pending_interrupt(true);
+    if (interrupt_pending != 0) {
+        if (interrupt_pending == SIGINT) take_register_dump();
+        return 1;
+    }
     return chained_frame_hook != nullptr ? chained_frame_hook() : 0;
 }
 
@@ -190,8 +206,10 @@ int command_line_glob_hook(const char *word) {
 }
 
 void fatal_signal_handler(int sig) {
-    if (sig == SIGINT && interrupt_deferred && !interrupt_pending) {
-        interrupt_pending = 1;
+    // The first interrupt or termination of a run waits for the end of the frame; a second one, or a
+    // crash, ends the process here with only what is safe in a handler.
+    if ((sig == SIGINT || sig == SIGTERM) && interrupt_deferred && interrupt_pending == 0) {
+        interrupt_pending = sig;
         return;
     }
     clear_text_screen();
@@ -221,11 +239,15 @@ void defer_interrupt_to_frame_end(bool defer) {
     interrupt_deferred = defer ? 1 : 0;
 }
 
-void act_on_pending_interrupt(bool dump_cpus) {
-    if (!interrupt_pending) return;
+void end_if_interrupted() {
+    int sig = interrupt_pending;
+    if (sig == 0) return;
     allegro_exit();
     clear_text_screen();
     std::fflush(stdout);
-    if (dump_cpus) cpu_dump_all_states();
-    end_by_default_action(SIGINT);
+    if (sig == SIGINT) {
+        std::fputs(register_dump.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    end_by_default_action(sig);
 }

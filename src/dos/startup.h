@@ -47,9 +47,12 @@ int command_line_glob_hook(const char *word);
 // Fatal signals: the handler leaves the screen usable and ends the process as the signal demands.
 void install_fatal_signal_handlers();
 void fatal_signal_handler(int sig);
-// While a machine runs, an interrupt (SIGINT) is taken at the end of the next frame, where the CPU
-// registers can be written out safely. A second interrupt before then ends the process at once.
+// While a machine runs, an interrupt (SIGINT) or a termination (SIGTERM) ends the emulation at the end of
+// the next frame, as a quit would, so that the run stops in order: backup RAM saved, recording and error
+// log closed. For an interrupt the CPU registers are taken there. A second signal before then ends the
+// process at once.
 void defer_interrupt_to_frame_end(bool defer);
-// Ends the process when an interrupt is waiting: leaves the graphics mode, writes every CPU's registers to
-// standard error (with `dump_cpus`) and lets the default action of SIGINT end it.
-void act_on_pending_interrupt(bool dump_cpus);
+// After the run's files are closed: when an interrupt or termination ended the run, leaves the graphics
+// mode, shows the registers taken for an interrupt on standard error, and ends the process by the
+// signal's default action.
+void end_if_interrupted();

@@ -380,21 +380,63 @@ TEST(ProgramRecording, PlaybackHeaderChoosesTheGame) {
     }
 }
 
-TEST(ProgramSignals, InterruptDumpsTheRegistersAndEndsByTheSignal) {
-    ScratchDir dir;
-    std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
-    std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
-    // The test cartridge runs until it is stopped. The interrupt comes once its ROMs are loading, when the
-    // run has begun: from then on it is taken at the end of a frame.
-    program::Result r = program::run_in(dir.path(), {"ttbb"}, [](pid_t pid, const std::string &out) {
-        for (int tries = 0; tries < 2000; tries++) {
-            if (test_files::read_file(out).find("loading ") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// The test cartridge runs until it is stopped; it counts its runs in backup RAM. An interrupt or a
+// termination stops the run at the end of a frame and the run ends as a quit would: backup RAM saved,
+// recording and error log complete; then the process ends by the signal, the interrupt after showing the
+// registers.
+TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
+    struct Case {
+        int sig;
+        bool record;
+    };
+    const Case cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGTERM, false}, {SIGTERM, true}};
+    const std::string old_hi(0x2000, '\x77');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.record ? " while recording" : ""));
+        ScratchDir dir;
+        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+        std::filesystem::create_directories(dir / "INP");
+        std::filesystem::create_directories(dir / "HI");
+        // A recording must not change the backup RAM file.
+        if (c.record) write_file(dir / "HI/ttbb.hi", old_hi);
+        std::vector<std::string> args{"ttbb", "-log"};
+        if (c.record) args.insert(args.end(), {"-record", "r1"});
+        // The signal comes a while after the ROMs have loaded, when the cartridge has long been running.
+        program::Result r = program::run_in(dir.path(), args, [&](pid_t pid, const std::string &out) {
+            for (int tries = 0; tries < 2000; tries++) {
+                if (test_files::read_file(out).find("loading ") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(pid, c.sig);
+        });
+        EXPECT_EQ(r.signal, c.sig);
+        EXPECT_NE(r.out.find("Game name : ttbb\n"), std::string::npos);
+        if (c.sig == SIGINT) {
+            EXPECT_TRUE(starts_with(r.err, "CPU #0 [68000]\nPC:")) << r.err;
+            EXPECT_NE(r.err.find("\nCPU #1 [Z80]\nPC:"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
         }
-        kill(pid, SIGINT);
-    });
-    EXPECT_EQ(r.signal, SIGINT);
-    EXPECT_TRUE(starts_with(r.err, "CPU #0 [68000]\nPC:")) << r.err;
-    EXPECT_NE(r.err.find("\nCPU #1 [Z80]\nPC:"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Game name : ttbb\n"), std::string::npos);
+
+        std::string log = test_files::read_file(dir / "error.log");
+        EXPECT_NE(log.find("Machine reset\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(": warning: write 5a5a to SRAM 0002 while it was protected\n"), std::string::npos)
+            << log;
+        EXPECT_TRUE(!log.empty() && log.back() == '\n') << "the log ends with a whole line";
+
+        std::string hi = test_files::read_file(dir / "HI/ttbb.hi");
+        if (c.record) {
+            EXPECT_EQ(hi, old_hi);
+            std::string recording = test_files::read_file(dir / "INP/r1.inp");
+            EXPECT_EQ(recording.substr(0, 32), "ttbb"s + std::string(28, '\0'));
+            EXPECT_FALSE(std::filesystem::exists(dir / "INP/r1.inp.new"));
+        } else {
+            // The cartridge's run count, high byte first, and nothing of the word it wrote under the lock.
+            EXPECT_EQ(hi.size(), 0x2000u);
+            EXPECT_EQ(hi.substr(0, 4), "\x00\x01\x00\x00"s);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "HI/ttbb.hi.new"));
+    }
 }
