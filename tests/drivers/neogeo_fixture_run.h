@@ -15,6 +15,7 @@
 #include "driver.h"
 #include "drivers/neodrv.h"
 #include "drivers/neogeo.h"
+#include "drivers/neogeo_video.h"
 #include "machine.h"
 #include "osdepend.h"
 
@@ -26,6 +27,7 @@ struct FixtureResult {
     std::vector<uint32_t> main_pc; // where the 68000 stood at the end of each frame
     int cycles_per_frame[2] = {};  // the 68000's and the Z80's, as the running machine times them
     std::vector<uint8_t> work_ram, sound_ram;
+    std::vector<uint16_t> vram, palette; // the video RAM and the current palette bank
     uint16_t word(uint32_t address) const { // a 68000 word of the work RAM
         uint16_t w;
         std::memcpy(&w, work_ram.data() + (address - 0x100000), 2);
@@ -72,6 +74,10 @@ class FixtureRunner {
             result->work_ram.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
             uint8_t *sound = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU];
             result->sound_ram.assign(sound + 0xf800, sound + 0x10000);
+            if (neogeo_vram != nullptr) {
+                result->vram.assign(neogeo_vram, neogeo_vram + NEOGEO_VRAM_WORDS);
+                result->palette.assign(neogeo_palette_current, neogeo_palette_current + 4096);
+            }
             return 1;
         };
         out.status = emulate_game(index);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
 #include "memory.h"
+#include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
 
 namespace {
@@ -649,3 +651,46 @@ TEST(NeogeoRaster, PartialRefreshDrawsUpToTheLineAndTheFrameEndDrawsTheRest) {
 }
 
 } // namespace
+
+// --- The demo cartridge's test screen, as the cartridge leaves it in video RAM ---
+
+namespace demo {
+
+uint16_t fix(const FixtureResult &r, int c, int row) {
+    return r.vram[NEOGEO_FIX_MAP + c * 32 + row];
+}
+int sprite_x(const FixtureResult &r, int i) {
+    return r.vram[NEOGEO_X_WORDS + i] >> 7;
+}
+
+} // namespace demo
+
+TEST(NeogeoDemo, CartridgeBuildsItsTestScreenAndMovesItEachFrame) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("neogeo_demo_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    FixtureRunner runner(dir.string());
+    FixtureResult early = runner.run("ttbb", 20);
+    FixtureResult late = runner.run("ttbb", 60);
+    fs::remove_all(dir);
+    ASSERT_EQ(early.status, 0);
+    ASSERT_EQ(late.status, 0);
+    ASSERT_EQ(late.vram.size(), NEOGEO_VRAM_WORDS);
+
+    const char title[] = "Z.A.R.V. NEO GEO TEST SCREEN";
+    for (size_t i = 0; i + 1 < sizeof title; i++)
+        ASSERT_EQ(demo::fix(late, 5 + int(i), 4), uint16_t(title[i])) << i;
+    for (int p = 1; p <= 15; p++)
+        EXPECT_EQ(demo::fix(late, 11 + p, 24), uint16_t(p << 12 | 1)) << "bar block " << p;
+    EXPECT_EQ(late.palette[4095], 0x0003) << "the backdrop colour";
+    EXPECT_EQ(late.palette[1], 0x7fff);
+    EXPECT_EQ(late.palette[0x201], 0x7fff);
+
+    // The mover steps one pixel a frame; the chain shares one shrink word that steps every 8 frames.
+    uint32_t frames_early = early.longword(0x10f00a), frames_late = late.longword(0x10f00a);
+    EXPECT_EQ(demo::sprite_x(late, 1) - demo::sprite_x(early, 1), int(frames_late - frames_early));
+    EXPECT_EQ(late.vram[NEOGEO_Y_WORDS + 3], 0x40) << "sprite 3 chained";
+    EXPECT_EQ(late.vram[NEOGEO_SHRINK_WORDS + 2], late.vram[NEOGEO_SHRINK_WORDS + 4]);
+    EXPECT_NE(late.vram[NEOGEO_SHRINK_WORDS + 2], early.vram[NEOGEO_SHRINK_WORDS + 2]);
+    EXPECT_EQ(late.vram[5 * 64 + 1], 0x2004) << "sprite 5 animates over four tiles";
+}
