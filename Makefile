@@ -1,7 +1,7 @@
 # Two entry points for a fresh Debian machine:
 #   make test  installs what is missing (as root), builds, and runs every test, then again under
 #              AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a short time
-#   make run   builds and runs the emulator (GAME=shortname ROMDIR=directory on a real ROM set)
+#   make run   builds and runs the demo cartridge, or a real ROM set with GAME=shortname ROMDIR=directory
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -56,9 +56,14 @@ test-fuzz: deps
 
 test: test-main test-san test-fuzz
 
-# Without GAME it lists the supported games (a ROMDIR alone would be taken for a game's name).
+# Without GAME it runs the demo cartridge: the test BIOS and cartridge that the build assembles, from the
+# directory that holds their neogeo.drv section and ROM files.
 run: build
-	./$(BUILD)/zarv $(if $(GAME),$(GAME) $(if $(ROMDIR),-rompath "$(ROMDIR)"),-list)
+ifeq ($(GAME),)
+	cd $(BUILD)/fixtures/neogeo && ../../zarv ttbb -rompath roms
+else
+	./$(BUILD)/zarv $(GAME) $(if $(ROMDIR),-rompath "$(ROMDIR)")
+endif
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
