@@ -344,12 +344,7 @@ TEST_F(FmEngine, FeedbackAddsHarmonicsToSlotOneOnly) {
 }
 
 TEST_F(FmEngine, PanRoutesEachChannelToItsSides) {
-    struct Case {
-        int pan;
-        bool left, right;
-    };
-    const Case cases[] = {{0xc0, true, true}, {0x80, true, false}, {0x40, false, true}, {0x00, false, false}};
-    for (const Case &c : cases) {
+    for (const PanCase &c : PAN_CASES) {
         SCOPED_TRACE(c.pan);
         start();
         Voice v;

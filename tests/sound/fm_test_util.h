@@ -79,6 +79,14 @@ class Ym2610 : public ::testing::Test {
     ActiveMachine *saved_machine_ = nullptr;
 };
 
+// Pan bits 7 (left) and 6 (right) of the FM and ADPCM channel registers.
+struct PanCase {
+    int pan;
+    bool left, right;
+};
+constexpr PanCase PAN_CASES[] = {
+    {0xc0, true, true}, {0x80, true, false}, {0x40, false, true}, {0x00, false, false}};
+
 // Frequency from the rising zero crossings, interpolated between samples, over the whole signal.
 inline double zero_crossing_frequency(const std::vector<int16_t> &s, int from = 0) {
     double first = -1, last = -1;
