@@ -103,7 +103,7 @@ void render_second(benchmark::State &state, bool fm, bool adpcm) {
     start_chip();
     if (fm) key_fm();
     std::vector<int16_t> left(FRAME), right(FRAME);
-    int16_t *buffers[2] = {left.data(), right.data()};
+    void *buffers[2] = {left.data(), right.data()};
     for (auto _ : state) {
         if (adpcm) key_adpcm(); // restart the samples: each second plays the same stretch
         for (int frame = 0; frame < 60; frame++) {

@@ -592,15 +592,15 @@ constexpr int BLOCK = 128; // samples mixed at a time
 constexpr int YM2610_CHANNELS[] = {1, 2, 4, 5};
 constexpr int YM2610B_CHANNELS[] = {0, 1, 2, 3, 4, 5};
 
-template <size_t N> void render(int chip, int16_t **buffers, int length, const int (&played)[N]) {
+template <size_t N> void render(int chip, void **buffers, int length, const int (&played)[N]) {
     if (!valid_chip(chip) || buffers == nullptr) return;
     FmChipState &c = chips[chip];
     for (int n : played) {
         FmChannel &ch = c.channel[n];
         if (ch.refresh) refresh_channel(c, ch, n == 2 && c.mode >= 0x40);
     }
-    int16_t *left = buffers[0];
-    int16_t *right = buffers[1];
+    int16_t *left = static_cast<int16_t *>(buffers[0]);
+    int16_t *right = static_cast<int16_t *>(buffers[1]);
     FmMixSample mix[BLOCK];
     for (int done = 0; done < length; done += BLOCK) {
         int count = std::min(BLOCK, length - done);
@@ -754,7 +754,7 @@ int fm_timer_over(int chip, int timer) {
     return c.irq;
 }
 
-void fm_update_ym2610(int chip, int16_t **buffers, int length) {
+void fm_update_ym2610(int chip, void **buffers, int length) {
     if (!valid_chip(chip)) return;
     const FmChipState &c = chips[chip];
     for (int n : {0, 3}) {
@@ -764,6 +764,6 @@ void fm_update_ym2610(int chip, int16_t **buffers, int length) {
     render(chip, buffers, length, YM2610_CHANNELS);
 }
 
-void fm_update_ym2610b(int chip, int16_t **buffers, int length) {
+void fm_update_ym2610b(int chip, void **buffers, int length) {
     render(chip, buffers, length, YM2610B_CHANNELS);
 }

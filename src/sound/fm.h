@@ -32,10 +32,10 @@ int fm_read(int chip, int offset);
 // The host timer asked for by the timer handler has run out; returns the IRQ output.
 int fm_timer_over(int chip, int timer);
 
-// Stream fill functions: buffers[0] left, buffers[1] right. The YM2610 plays FM channels 2, 3, 5 and 6;
-// the six-channel variant plays all six.
-void fm_update_ym2610(int chip, int16_t **buffers, int length);
-void fm_update_ym2610b(int chip, int16_t **buffers, int length);
+// Stream fill functions: buffers[0] left, buffers[1] right, both of 16-bit samples. The YM2610 plays FM
+// channels 2, 3, 5 and 6; the six-channel variant plays all six.
+void fm_update_ym2610(int chip, void **buffers, int length);
+void fm_update_ym2610b(int chip, void **buffers, int length);
 
 // Recomputes the chip's clock-derived values for other divider settings (a reset sets 144, 144, 8).
 void fm_set_prescaler(int chip, int fm_prescaler, int timer_prescaler, int ssg_prescaler);

@@ -237,6 +237,42 @@ TEST_F(FmEngine, ReleaseFallsLinearlyInDecibels) {
     }
 }
 
+TEST_F(FmEngine, KeyOffInTheAttackReleasesFromTheLevelReached) {
+    // The attack's curved scale is carried over to the release's linear one: no jump at the key-off.
+    start();
+    Voice v;
+    v.block = 6;
+    v.ar = 10;
+    v.rr = 3;
+    play(1, v);
+    double t = attack_seconds(2 * 10 + 3);
+    std::vector<int> before = envelope(render_left(static_cast<int>(t * 0.3 * RATE)), 44);
+    key(1, 0);
+    std::vector<int> after = envelope(render_left(RATE / 10), 44);
+    int reached = before[before.size() - 30];
+    EXPECT_GT(reached, db(12));
+    EXPECT_LT(reached, db(3));
+    EXPECT_NEAR(after[30], reached, reached * 0.02);
+    EXPECT_LT(after.back(), after[30]) << "and falls from there";
+}
+
+TEST_F(FmEngine, KeyOnWhileSoundingDoesNotRestartTheEnvelope) {
+    start();
+    Voice v;
+    v.block = 6;
+    v.ar = 10;
+    play(1, v);
+    double t = attack_seconds(2 * 10 + 3);
+    std::vector<int16_t> first = render_left(static_cast<int>(t * 0.5 * RATE));
+    key(1, S4); // again, in the middle of the attack
+    std::vector<int16_t> second = render_left(static_cast<int>(t * 0.5 * RATE));
+    first.insert(first.end(), second.begin(), second.end());
+    fm_shutdown();
+    start();
+    play(1, v);
+    EXPECT_EQ(render_left(static_cast<int>(first.size())), first);
+}
+
 TEST_F(FmEngine, TotalLevelAttenuatesInThreeQuarterDecibelSteps) {
     struct Case {
         int tl;
@@ -389,6 +425,24 @@ TEST_F(FmEngine, ChannelsOneAndFourAreSilentAndLogged) {
     EXPECT_EQ(peak(render_left(4096)), 0);
     EXPECT_EQ(log.text(), "YM2610-0.CH0 is playing,Check whether the type of the chip is YM2610B\n"
                           "YM2610-0.CH3 is playing,Check whether the type of the chip is YM2610B\n");
+}
+
+TEST_F(FmEngine, SixChannelVariantPlaysChannelsOneAndFour) {
+    start();
+    Voice v;
+    play(0, v);
+    std::vector<int16_t> left(4096), right(4096);
+    void *buffers[2] = {left.data(), right.data()};
+    fm_update_ym2610b(0, buffers, 4096);
+    EXPECT_NEAR(peak(left), FULL, FULL * 0.01);
+}
+
+TEST_F(FmEngine, OnlyOneEngineAtATime) {
+    start();
+    const int regions[1] = {-1};
+    EXPECT_EQ(fm_init(1, CLOCK, RATE, regions, regions, nullptr, nullptr), -1);
+    fm_shutdown();
+    EXPECT_EQ(fm_init(1, CLOCK, RATE, regions, regions, nullptr, nullptr), 0);
 }
 
 TEST_F(FmEngine, ThreeSlotModeGivesSlotsOneToThreeTheirOwnFrequencies) {

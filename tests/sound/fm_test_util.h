@@ -69,7 +69,7 @@ class Ym2610 : public ::testing::Test {
     };
     Stereo render(int count, int chip = 0) {
         Stereo out{std::vector<int16_t>(count), std::vector<int16_t>(count)};
-        int16_t *buffers[2] = {out.left.data(), out.right.data()};
+        void *buffers[2] = {out.left.data(), out.right.data()};
         fm_update_ym2610(chip, buffers, count);
         return out;
     }
