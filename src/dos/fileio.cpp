@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -163,6 +164,8 @@ OsdFile *open_rom_or_sample(const char *name, const char *filename, int filetype
 }
 
 // The three places of a per-game file in its directory: plain, and in directories named like archives.
+// A file written into a folder that is not there yet makes that folder; one that still cannot be written
+// is named on the console with the reason, since the user would otherwise lose it without a word.
 OsdFile *open_game_file(const std::string &dir, const char *name, const char *extension, bool write,
                         bool archive_forms) {
     const std::string file = std::string(name) + extension;
@@ -171,7 +174,11 @@ OsdFile *open_game_file(const std::string &dir, const char *name, const char *ex
         OsdFile *handle = write ? open_write_stream(places[i]) : open_stream(places[i]);
         if (handle != nullptr) return handle;
     }
-    return nullptr;
+    if (!write) return nullptr;
+    make_user_directory(dir);
+    OsdFile *handle = open_write_stream(places[0]);
+    if (handle == nullptr) std::printf("Unable to write %s: %s\n", places[0].c_str(), std::strerror(errno));
+    return handle;
 }
 
 // "-romdir" stands for the caller's name; the shared "default" settings file keeps its own name, since
@@ -187,6 +194,16 @@ int real_stat(const char *name, struct stat *status) {
 }
 
 } // namespace
+
+bool make_user_directory(const std::string &dir) {
+    if (dir.empty() || dir == ".") return false;
+    struct stat status;
+    if (::stat(resolve_name_case(dir).c_str(), &status) == 0) return false;
+    // mkdir makes the last component only: below a missing parent it fails, so nothing is made elsewhere.
+    if (::mkdir(dir.c_str(), 0777) != 0) return false;
+    logerror("Folder %s made\n", dir.c_str());
+    return true;
+}
 
 bool is_plain_file_name(const char *name) {
     if (name == nullptr || name[0] == '\0') return false;

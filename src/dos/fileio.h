@@ -53,5 +53,9 @@ void set_romdir_name(const char *name);
 // its directory's entries without regard to case. Components that match nothing are kept as given.
 std::string resolve_name_case(const std::string &path);
 
+// Makes the folder of a kind of user file (HI, CFG, INP, STA, PCX...) when it is missing: that one folder
+// only, never a parent, never the current directory. True when it was made.
+bool make_user_directory(const std::string &dir);
+
 // A name that stays inside the directory it is joined to: not empty, no path separator, not "." or "..".
 bool is_plain_file_name(const char *name);

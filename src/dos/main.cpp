@@ -62,7 +62,10 @@ int main(int argc, char **argv) {
         active_machine->sample_rate = 0;
         game_options.samplerate = 0;
     }
-    open_recording(argc, argv, game_list[game]->name);
+    if (!open_recording(argc, argv, game_list[game]->name)) {
+        close_run_files();
+        std::exit(1);
+    }
 
     defer_interrupt_to_frame_end(true);
     int result = emulate_game(game);

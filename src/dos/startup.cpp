@@ -188,16 +188,23 @@ int choose_game(int argc, char **argv) {
     return -1;
 }
 
-void open_recording(int argc, char **argv, const char *short_name) {
+bool open_recording(int argc, char **argv, const char *short_name) {
+    const char *asked = nullptr;
     for (int i = 1; i + 1 < argc; i++) {
         if (strcasecmp(argv[i], "-record") != 0) continue;
         if (game_options.record != nullptr) osd_fclose(game_options.record);
-        game_options.record = osd_fopen(argv[++i], nullptr, OSD_FILE_INPUT_LOG, 1);
+        asked = argv[++i];
+        game_options.record = osd_fopen(asked, nullptr, OSD_FILE_INPUT_LOG, 1);
     }
-    if (game_options.record == nullptr) return;
+    if (game_options.record == nullptr) {
+        // A user who asked for a recording must not play a game that is not being recorded.
+        if (asked != nullptr) std::printf("Unable to record into \"%s\"\n", asked);
+        return asked == nullptr;
+    }
     char header[RECORDING_HEADER_SIZE] = {};
     std::memcpy(header, short_name, std::min(std::strlen(short_name), RECORDING_HEADER_SIZE));
     osd_fwrite(game_options.record, header, int(RECORDING_HEADER_SIZE));
+    return true;
 }
 
 int command_line_glob_hook(const char *word) {

@@ -37,8 +37,8 @@ int fuzzy_name_distance(const char *typed, const char *title);
 int find_closest_title(GameEntry *const *games, const char *word);
 
 // Opens the file of the last "-record" word (closing any opened before) into the run's options and writes
-// its header for the game.
-void open_recording(int argc, char **argv, const char *short_name);
+// its header for the game. False, after a message, when a recording was asked for and cannot be made.
+bool open_recording(int argc, char **argv, const char *short_name);
 
 // The runtime's question whether to expand wildcards in a command-line word: never, so that "*" and "?"
 // reach the name filter as typed.

@@ -175,15 +175,56 @@ TEST_F(FileLayer, InMemoryReadsSeeksAndSwappedReadsStayInsideTheData) {
 
 TEST_F(FileLayer, SwappedWriteStoresExchangedPairsAndRestoresTheCallersBuffer) {
     OsdFile *file = osd_fopen("g", nullptr, OSD_FILE_STATE, 1);
-    ASSERT_EQ(file, nullptr) << "STA does not exist yet";
-    std::filesystem::create_directories(root / "STA");
-    file = osd_fopen("g", nullptr, OSD_FILE_STATE, 1);
     ASSERT_NE(file, nullptr);
     char buffer[4] = {'a', 'b', 'c', 'd'};
     EXPECT_EQ(osd_fwrite_swap16(file, buffer, 4), 4);
     EXPECT_EQ(std::string(buffer, 4), "abcd");
     osd_fclose(file);
     EXPECT_EQ(read_file(root / "STA/g.sta"), "badc");
+}
+
+// A fresh machine has none of the user's folders: the first file written of a kind makes its folder, and
+// only that one. A file that still cannot be written is named on the console with the reason.
+TEST_F(FileLayer, WritingMakesTheMissingFolderOfItsKindOnly) {
+    struct Case {
+        int type;
+        std::string *option;
+        const char *folder; // relative to root; "" is the current directory
+        const char *file;   // what is written, relative to root, or NULL when nothing can be
+        const char *console;
+    };
+    std::string *hi = &directory_options.hi, *cfg = &directory_options.cfg, *inp = &directory_options.inp,
+                *sta = &directory_options.sta;
+    const Case cases[] = {
+        {OSD_FILE_HISCORE, hi, "HI", "HI/g.hi", ""},
+        {OSD_FILE_CONFIG, cfg, "CFG", "CFG/g.cfg", ""},
+        {OSD_FILE_INPUT_LOG, inp, "INP", "INP/g.inp", ""},
+        {OSD_FILE_STATE, sta, "STA", "STA/g.sta", ""},
+        // A folder below one that is missing is not made, nor its parent.
+        {OSD_FILE_HISCORE, hi, "gone/HI", nullptr,
+         "Unable to write @/gone/HI/g.hi: No such file or directory\n"},
+        // A file where the folder should be stays a file.
+        {OSD_FILE_STATE, sta, "plain", nullptr, "Unable to write @/plain/g.sta: Not a directory\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        ScratchDir dir;
+        write_file(dir / "plain", "not a folder");
+        *c.option = dir / c.folder;
+        ConsoleCapture console;
+        OsdFile *file = osd_fopen("g", nullptr, c.type, 1);
+        EXPECT_EQ(file != nullptr, c.file != nullptr);
+        if (file != nullptr) {
+            EXPECT_EQ(osd_fwrite(file, "kept", 4), 4);
+            osd_fclose(file);
+            EXPECT_EQ(read_file(dir / c.file), "kept");
+        }
+        std::string expected = c.console;
+        if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, dir.path());
+        EXPECT_EQ(console.out(), expected);
+        EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+        EXPECT_EQ(read_file(dir / "plain"), "not a folder");
+    }
 }
 
 TEST_F(FileLayer, ChecksumLooksInDirectoryZipAndZifButNotInArchiveNamedDirectory) {

@@ -357,6 +357,15 @@ TEST(ProgramRecording, LastRecordWordWinsAndGetsTheHeader) {
     EXPECT_EQ(test_files::read_file(dir / "INP/second.inp"), "kof94"s + std::string(27, '\0'));
 }
 
+TEST(ProgramRecording, RecordingThatCannotBeMadeStopsBeforeTheRun) {
+    ScratchDir dir;
+    write_file(dir / "INP", "a file where the folder of the recordings should be");
+    program::Result r = run(dir, {"kof94", "-olddrv", "-record", "r1"});
+    EXPECT_EQ(r.out, BANNER + "Unable to write INP/r1.inp: Not a directory\nUnable to record into \"r1\"\n");
+    EXPECT_EQ(r.err, "") << "no ROM was looked for";
+    EXPECT_EQ(r.exit_code, 1);
+}
+
 TEST(ProgramRecording, PlaybackHeaderChoosesTheGame) {
     struct Case {
         std::string recording;
@@ -396,9 +405,8 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
         ScratchDir dir;
         std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
         std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
-        std::filesystem::create_directories(dir / "INP");
-        std::filesystem::create_directories(dir / "HI");
-        // A recording must not change the backup RAM file.
+        // The folders HI and INP are not there: the run makes them. A recording must not change the backup
+        // RAM file.
         if (c.record) write_file(dir / "HI/ttbb.hi", old_hi);
         std::vector<std::string> args{"ttbb", "-log"};
         if (c.record) args.insert(args.end(), {"-record", "r1"});
