@@ -105,3 +105,24 @@ void osd_get_pen_rgb(int pen, uint8_t* red, uint8_t* green, uint8_t* blue);
 // --- Frame output ---
 int osd_frame_is_skipped();
 void osd_update_frame();
+
+// --- Audio output ---
+// One frame's buffer of a stream channel (0..15), played in the same frame; the data must stay valid until
+// then. Pan STREAM_PAN_CENTER 0, STREAM_PAN_LEFT 1, STREAM_PAN_RIGHT 2; volume 0..100 (above 100 a 0..255
+// scale).
+void osd_queue_stream_8bit(int channel, const void* data, int length, int frequency, int volume, int pan);
+void osd_queue_stream_16bit(int channel, const void* data, int length, int frequency, int volume, int pan);
+// One-shot or looping samples on a channel's voice.
+void osd_play_sample_8bit(int channel, const void* data, int length, int frequency, int volume, int loop);
+void osd_play_sample_16bit(int channel, const void* data, int length, int frequency, int volume, int loop);
+void osd_stop_sample(int channel);
+void osd_restart_sample(int channel);
+// frequency or volume -1 leaves that setting as it is.
+void osd_adjust_sample(int channel, int frequency, int volume);
+// 1 stopped, 0 playing, -1 when sound is off or the channel is above 15.
+int osd_sample_stopped(int channel);
+// Master volume as attenuation in dB, 0 down to -32.
+void osd_set_master_volume_db(int db);
+int osd_get_master_volume_db();
+// 0 mutes the sound; non-zero gives back the master volume.
+void osd_enable_sound(int on);

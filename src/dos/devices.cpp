@@ -1,12 +1,14 @@
 // The platform devices a game owns while it runs: audio output first, then keyboard, joysticks and mouse.
+#include "dos/audio.h"
 #include "osdepend.h"
 
 int osd_open_devices() {
-    // sound_open() goes here, returning 1 when it fails (before the input devices are opened), and then
-    // input_open(), whose result does not stop a run; neither device layer exists in this build yet.
+    if (sound_open() != 0) return 1;
+    // input_open() goes here, its result not stopping a run, once the input device layer exists.
     return 0;
 }
 
 void osd_close_devices() {
-    // sound_close(), then input_close(), once the device layers exist.
+    sound_close();
+    // input_close() goes here once the input device layer exists.
 }

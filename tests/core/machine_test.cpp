@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/host/audiokit.h"
+#include "dos/options.h"
 #include "fake_cpu.h"
 #include "inptport.h"
 #include "memory.h"
@@ -279,8 +281,15 @@ TEST_F(MachineTest, RunTakesSoundSettingsAndRecordingsFromTheOptions) {
     game_options.samplebits = 8;
     game_options.record = reinterpret_cast<OsdFile *>(&file);
     machine.spec.cpu[1] = test_cpu(CPU_Z80 | CPU_FLAG_AUDIO, 4000000);
+    // The machine is built at the rate of the options; the audio device then puts in the rate it
+    // measures (the silent device keeps time on the clock, so it is close to the one asked for).
+    static int rate_when_built;
+    machine.game.game_init = [] { rate_when_built = active_machine->sample_rate; };
+    sound_options.soundcard = audiokit_silent_device();
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(active_machine->sample_rate, 22050);
+    sound_options.soundcard = 0;
+    EXPECT_EQ(rate_when_built, 22050);
+    EXPECT_NEAR(active_machine->sample_rate, 22050, 220);
     EXPECT_EQ(active_machine->sample_bits, 8);
     EXPECT_EQ(input_record_file, game_options.record);
     // With sound, the audio CPU runs.

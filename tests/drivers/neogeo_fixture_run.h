@@ -11,6 +11,7 @@
 
 #include "cpuintrf.h"
 #include "dos/fileio.h"
+#include "dos/host/audiokit.h"
 #include "dos/options.h"
 #include "driver.h"
 #include "drivers/neodrv.h"
@@ -47,8 +48,14 @@ class FixtureRunner {
         init_search_paths(NEOGEO_FIXTURE_DIR "/roms", "");
         game_options.samplerate = 44100; // the sound CPU runs only when there is sound
         game_options.samplebits = 16;
+        // Sound plays on the silent device, which keeps time without a sound card.
+        soundcard_ = sound_options.soundcard;
+        sound_options.soundcard = audiokit_silent_device();
     }
-    ~FixtureRunner() { *game_list[dummy_] = saved_; }
+    ~FixtureRunner() {
+        *game_list[dummy_] = saved_;
+        sound_options.soundcard = soundcard_;
+    }
 
     // Runs the named section for `frames` frames, on the machine record it names or on `machine`.
     FixtureResult run(const char *name, int frames, MachineSpec *machine = nullptr) {
@@ -88,6 +95,7 @@ class FixtureRunner {
 
   private:
     int dummy_;
+    int soundcard_;
     GameEntry saved_;
     std::string name_;
 };
