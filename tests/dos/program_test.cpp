@@ -410,13 +410,14 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
         if (c.record) write_file(dir / "HI/ttbb.hi", old_hi);
         std::vector<std::string> args{"ttbb", "-log"};
         if (c.record) args.insert(args.end(), {"-record", "r1"});
-        // The signal comes a while after the ROMs have loaded, when the cartridge has long been running.
+        // The signal comes a while after the ROMs have loaded (and the audio device's rate has been measured
+        // for a second), when the cartridge has long been running.
         program::Result r = program::run_in(dir.path(), args, [&](pid_t pid, const std::string &out) {
             for (int tries = 0; tries < 2000; tries++) {
                 if (test_files::read_file(out).find("loading ") != std::string::npos) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
             kill(pid, c.sig);
         });
         EXPECT_EQ(r.signal, c.sig);
