@@ -2,6 +2,7 @@
 // no display and standard input at its end, and compares what it writes and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,97 @@ TEST(ProgramListFull, TitlesMoveTheArticleAndKeepVersionsOnlyWithClones) {
         EXPECT_EQ(r.out, BANNER + "Name:     Description:\n" + c.lines) << testing::PrintToString(c.args);
         EXPECT_EQ(r.exit_code, 0);
     }
+}
+
+// The other listings, for a parent (maglord, kof94), a clone (maglordh, puzzldpr), the games without
+// samples (every built-in one) and a template that neogeo.drv fills (dummy). The lines are built from the
+// listings' formats; the cut of the source path "src/drivers/neogeo" after 12 characters is "neogeo".
+TEST(ProgramListings, EachListingInItsOwnFormat) {
+    const std::string details_head =
+        " romname driver     cpu 1    cpu 2    cpu 3    cpu 4    sound 1     sound 2     sound 3     sound 4"
+        "     name\n"
+        "-------- ---------- -------- -------- -------- -------- ----------- ----------- ----------- "
+        "-----------"
+        " --------------------------\n";
+    // "%-8s " name, "%-10s " driver, "%-8s " the 68000, "[%-6s] " the sound Z80, two empty CPU slots.
+    auto details = [](const std::string &name, const std::string &title) {
+        std::string line = name + std::string(9 - name.size(), ' ') + "neogeo     " + "68000    " +
+                           "[Z80   ] " + std::string(9, ' ') + std::string(9, ' ');
+        // The four sound-chip columns are blank until the sound chip interface names the chips.
+        return line + std::string(4 * 12, ' ') + title + "\n";
+    };
+    // "%-5s%-36s " year and maker, then the title as the listings show it.
+    auto game = [](const std::string &year, const std::string &maker, const std::string &title) {
+        return year + std::string(5 - year.size(), ' ') + maker + std::string(36 - maker.size(), ' ') + " " +
+               title + "\n";
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"-listdetails", "maglord*"},
+         details_head + details("maglord", "Magician Lord") +
+             details("maglordh", "Magician Lord (Home version)")},
+        {{"-listdetails", "dummy"},
+         details_head + details("dummy", "Dummy entry for dynamic driver loading ...")},
+        // The filter is matched against the title; a clone's part in parentheses only with clones.
+        {{"-listgames", "magician"},
+         game("1990", "Alpha Denshi Co", "Magician Lord") +
+             game("1990", "Alpha Denshi Co", "Magician Lord (Home version)")},
+        {{"-listgames", "magician", "-noclones"}, game("1990", "Alpha Denshi Co", "Magician Lord")},
+        {{"-listgames", "The King"},
+         game("1994", "SNK", "King of Fighters '94, The") + game("1995", "SNK", "King of Fighters '95, The") +
+             game("1996", "SNK", "King of Fighters '96, The") +
+             game("1997", "SNK", "King of Fighters '97, The") +
+             game("1998", "SNK", "King of Fighters '98, The")},
+        // Listed when the name or the parent's name matches; the BIOS record is a parent like any other.
+        {{"-listclones", "puzzle*"}, "Name:    Clone of:\npuzzledp neogeo  \npuzzldpr puzzledp\n"},
+        {{"-listclones", "maglord"}, "Name:    Clone of:\nmaglord  neogeo  \nmaglordh maglord \n"},
+        // No built-in game has samples.
+        {{"-listsamdir"}, "Name:     Samples dir:\n"},
+        {{"-listsamdir", "maglord"}, "Name:     Samples dir:\n"},
+        // Every record has a parent (the BIOS record at least), so none is asked about.
+        {{"-wrongorientation"}, ""},
+        // The only rows of equal CRC are the board's files, which keep their names everywhere; the rows of
+        // unknown dumps (CRC 0) are not compared.
+        {{"-listdupcrc"}, ""},
+    };
+    ScratchDir dir;
+    for (const Case &c : cases) {
+        program::Result r = run(dir, c.args);
+        EXPECT_EQ(r.out, BANNER + c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, "") << testing::PrintToString(c.args);
+        EXPECT_EQ(r.exit_code, 0) << testing::PrintToString(c.args);
+    }
+}
+
+// Every ROM row of every game, "%08x %-12s %s": the first game's own rows, the board's files in each
+// list, and the templates' short lists at the end.
+TEST(ProgramListings, CrcListNamesEveryRomRowWithItsGame) {
+    ScratchDir dir;
+    program::Result r = run(dir, {"-listcrc"});
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string ridhero = "dabfac95 n046001a.038 Riding Hero\n"
+                                "00000000 n046001a.378 Riding Hero\n"
+                                "354029fc ng-sfix.rom  Riding Hero\n"
+                                "9036d879 neo-geo.rom  Riding Hero\n"
+                                "97cf998b ng-sm1.rom   Riding Hero\n"
+                                "00000000 n046001a.478 Riding Hero\n";
+    EXPECT_TRUE(starts_with(r.out, BANNER + ridhero)) << r.out.substr(0, 400);
+    std::string templates;
+    for (int i = 0; i < 3; i++)
+        templates += "9036d879 neo-geo.rom  Dummy entry for dynamic driver loading ...\n"
+                     "354029fc ng-sfix.rom  Dummy entry for dynamic driver loading ...\n"
+                     "97cf998b ng-sm1.rom   Dummy entry for dynamic driver loading ...\n";
+    ASSERT_GE(r.out.size(), templates.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - templates.size()), templates);
+    // Each game lists the board's three files once; the own rows of ridhero (3), kof98 (3) and ssideki3
+    // (1, its continuation row is no file) come on top.
+    size_t lines = std::count(r.out.begin(), r.out.end(), '\n') - 1;
+    EXPECT_EQ(lines, 115u * 3 + 3 + 3 + 1);
+    EXPECT_NE(r.out.find("00000000 kof98_p2.rom The King of Fighters '98\n"), std::string::npos);
+    EXPECT_NE(r.out.find("00000000 side3_p1.rom Super Sidekicks 3 - The Next Glory\n"), std::string::npos);
 }
 
 TEST(ProgramListInfo, GameRecordAndResourceRecordsByteForByte) {
