@@ -14,6 +14,7 @@
 #include "osdepend.h"
 #include "romload.h"
 #include "scheduler.h"
+#include "sound/sndintrf.h"
 
 namespace {
 
@@ -220,9 +221,13 @@ int run_machine_emulation() {
     if (current_spec->video_start != nullptr && current_spec->video_start() != 0) {
         report_failure("Unable to start video emulation\n");
         result = 1;
+    } else if (sound_start() != 0) {
+        report_failure("Unable to start audio emulation\n");
+        // Undo what did start: the chips that came up and the video.
+        sound_stop();
+        if (current_spec->video_stop != nullptr) current_spec->video_stop();
+        result = 1;
     } else {
-        // sound_start() here once the sound system exists; non-zero: "Unable to start audio emulation\n",
-        // video_stop, then the display undo below with result 1
         dispose_marked_regions();
         // ui_show_disclaimer() and ui_credits_until_key() on a first run, once the user interface exists
         // ui_show_known_problems() here once it exists; a quit at it or the disclaimer skips to sound_stop
@@ -230,7 +235,7 @@ int run_machine_emulation() {
         cpu_run();
         // cheat_stop() here when game_options.cheat is set, once the cheat engine exists
         // input_settings_save() here once the input settings files exist
-        // sound_stop() here once the sound system exists
+        sound_stop();
         if (current_spec->video_stop != nullptr) current_spec->video_stop();
     }
     // tilemap_module_stop() here once tilemaps exist
@@ -239,7 +244,7 @@ int run_machine_emulation() {
 }
 
 int frame_update() {
-    // sound_update() here once the sound system exists
+    sound_update();
     // Unless osd_frame_is_skipped() (once the frame output exists), the frame is drawn:
     {
         // profiler_switch(PROFILER_VIDEO) once the profiler exists

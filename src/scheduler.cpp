@@ -11,6 +11,7 @@
 #include "errorlog.h"
 #include "machine.h"
 #include "memory.h"
+#include "sound/sndintrf.h"
 
 CpuRunState cpu_state[MAX_CPU];
 int active_cpu = -1;
@@ -59,7 +60,7 @@ void allocate_contexts() {
 void machine_reset() {
     setup_frame_timing();
     watchdog_counter = -1;
-    // sound_reset() here once the sound system exists
+    sound_reset();
     for (int n = 0; n < total_cpus; n++)
         if (!is_audio_cpu(n) || active_machine->sample_rate != 0) timer_suspend_cpu(n, 0);
     reset_requested = 0;
