@@ -19,6 +19,7 @@
 #include "dos/options.h"
 #include "drivers/neogeo.h"
 #include "romload.h"
+#include "sound/sndintrf.h"
 #include "zip.h"
 
 namespace {
@@ -217,11 +218,13 @@ void list_details(const Command &command) {
             else
                 std::printf("%-8s ", cpu_type_name(cpu.cpu_type));
         }
-        // The sound chips' columns ("%dx" with the count and "%-9s " with the name, or "%-11s " with the
-        // name alone) take sound_num and sound_name of the sound chip interface, which this build does not
-        // have yet; the columns stay blank until then.
-        for (int chip = 0; chip < MAX_SOUND; chip++)
-            std::printf("%-11s ", "");
+        for (const SoundChipEntry &chip : (*game)->machine->sound) {
+            int count = sound_num(&chip);
+            if (count != 0)
+                std::printf("%dx%-9s ", count, sound_name(&chip));
+            else
+                std::printf("%-11s ", sound_name(&chip));
+        }
         std::printf("%s\n", text_or_empty((*game)->description));
     }
 }

@@ -6,6 +6,7 @@
 
 #include "cpuintrf.h"
 #include "inptport.h"
+#include "sound/sndintrf.h"
 
 namespace {
 
@@ -140,9 +141,15 @@ void listinfo_chips(FILE *out, const GameEntry *game) {
                      (cpu.cpu_type & CPU_FLAG_AUDIO) ? " type audio" : " type cpu",
                      cpu_type_name(cpu.cpu_type), cpu.cpu_clock);
     }
-    // The sound chips' lines ("\tchip ( type audio name <chip> clock <Hz> )" once per chip of each entry)
-    // come from sound_name, sound_num and sound_clock of the sound chip interface, which this build does
-    // not have yet.
+    for (const SoundChipEntry &chip : game->machine->sound) {
+        if (chip.type == SOUND_DUMMY) continue;
+        int count = sound_num(&chip);
+        for (int i = 0; i < (count > 0 ? count : 1); i++) {
+            std::fprintf(out, "\tchip ( type audio name %s", sound_name(&chip));
+            if (count != 0) std::fprintf(out, " clock %d", sound_clock(&chip));
+            std::fprintf(out, " )\n");
+        }
+    }
 }
 
 void listinfo_input(FILE *out, const GameEntry *game) {

@@ -144,8 +144,8 @@ TEST(ProgramListings, EachListingInItsOwnFormat) {
     auto details = [](const std::string &name, const std::string &title) {
         std::string line = name + std::string(9 - name.size(), ' ') + "neogeo     " + "68000    " +
                            "[Z80   ] " + std::string(9, ' ') + std::string(9, ' ');
-        // The four sound-chip columns are blank until the sound chip interface names the chips.
-        return line + std::string(4 * 12, ' ') + title + "\n";
+        // "%dx%-9s " the one YM2610, then three empty sound-chip slots.
+        return line + "1xYM-2610   " + std::string(3 * 12, ' ') + title + "\n";
     };
     // "%-5s%-36s " year and maker, then the title as the listings show it.
     auto game = [](const std::string &year, const std::string &maker, const std::string &title) {
@@ -239,6 +239,7 @@ TEST(ProgramListInfo, GameRecordAndResourceRecordsByteForByte) {
                                 "\trom ( name n046001a.478 size 65536 crc 00000000 )\n"
                                 "\tchip ( type cpu name 68000 clock 12000000 )\n"
                                 "\tchip ( type audio name Z80 clock 6000000 )\n"
+                                "\tchip ( type audio name YM-2610 clock 8000000 )\n"
                                 "\tvideo ( screen raster x 304 y 224 colors 4096 freq 60 )\n"
                                 "\tinput ( players 2 control joy8way buttons 8 coins 3 )\n"
                                 "\tdriver ( status good color good hiscore good colordeep 8 credits "
