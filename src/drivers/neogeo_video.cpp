@@ -205,7 +205,12 @@ int prepare_sprites(uint32_t block_size, bool shuffle, const PlaneBytes &planes)
         neogeo_sprite_pen_usage[t] = convert_tile(base + offset, planes);
     }
     logerror("Calculated pen usage for %d tiles\n", int(count));
-    return neogeo_video_alloc();
+    if (neogeo_video_alloc() != 0) {
+        // The run stops without a video stop: set 2 gets its own masks back now.
+        release_sprite_pen_usage();
+        return 1;
+    }
+    return 0;
 }
 
 // --- Sprite walk ---
