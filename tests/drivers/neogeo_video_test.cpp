@@ -84,7 +84,8 @@ const RomPlanes mgd2_rom = {
 void encode_tiles(const std::vector<TileImage> &tiles, const RomPlanes &planes, std::vector<uint8_t> &a,
                   std::vector<uint8_t> &b) {
     std::vector<uint8_t> packed(tiles.size() * 128, 0);
-    for (size_t t = 0; t < tiles.size(); t++)
+    for (size_t t = 0; t < tiles.size(); t++) {
+        if (tiles[t] == TileImage{}) continue;
         for (int r = 0; r < 16; r++)
             for (int k = 0; k < 8; k++)
                 for (int p = 0; p < 4; p++) {
@@ -93,6 +94,7 @@ void encode_tiles(const std::vector<TileImage> &tiles, const RomPlanes &planes, 
                     if (tiles[t][r * 16 + k + 8] >> p & 1)
                         tile[planes.right[p] + r * planes.row_step] |= 1 << k;
                 }
+    }
     a.assign(tiles.size() * 64, 0);
     b.assign(tiles.size() * 64, 0);
     const uint32_t blocks = uint32_t(packed.size() / planes.block);
@@ -550,6 +552,23 @@ TEST(NeogeoSprites, AutoAnimationReplacesTheLowBitsOfTheCode) {
         scene.tile(0, 0, c.code, c.attr);
         scene.refresh();
         EXPECT_EQ(scene.at(35, 35), shown(1 + c.tile % 15)) << std::hex << c.code << " " << c.attr;
+    }
+}
+
+TEST(NeogeoSprites, AttributeBitFourReachesTilesAbove0x10000OnlyWhenThereAreThatMany) {
+    for (uint32_t count : {0x10000u, 0x10002u}) {
+        std::vector<TileImage> tiles(count);
+        tiles[1] = make_tile([](int, int) { return 2; });
+        if (count > 0x10001) tiles[0x10001] = make_tile([](int, int) { return 9; });
+        VideoScene scene(tiles);
+        EXPECT_EQ(high_tile_code, count > 0x10000 ? 1 : 0);
+        scene.sprite(0, 0x0fff, 30, 1, 30);
+        scene.tile(0, 0, 1, 0x0110); // attribute bit 4
+        scene.refresh();
+        EXPECT_EQ(scene.at(30, 30), shown(count > 0x10000 ? 9 : 2)) << std::hex << count;
+        scene.tile(0, 0, 1, 0x0100);
+        scene.refresh();
+        EXPECT_EQ(scene.at(30, 30), shown(2)) << std::hex << count;
     }
 }
 
