@@ -352,18 +352,14 @@ void draw_sprite_tile(EmuBitmap *bitmap, const GfxSet *set, uint32_t code, int p
         if (bits == 0) continue;
         Pixel *dest = reinterpret_cast<Pixel *>(bitmap->line[top + j]) + x;
         if (width == 16) {
-            if (!flip_x) {
-                for (int k = 0; k < 8; k++) {
-                    const uint8_t b = row[k];
-                    if (b & 0x0f) dest[k] = Pixel(pens[b & 0x0f]);
-                    if (b & 0xf0) dest[k + 8] = Pixel(pens[b >> 4]);
-                }
-            } else {
-                for (int k = 0; k < 8; k++) {
-                    const uint8_t b = row[k];
-                    if (b & 0x0f) dest[15 - k] = Pixel(pens[b & 0x0f]);
-                    if (b & 0xf0) dest[7 - k] = Pixel(pens[b >> 4]);
-                }
+            // Selects rather than branches: a sprite row mixes transparent and opaque pixels freely.
+            const int left = flip_x ? 15 : 0, right = flip_x ? 7 : 8, step = flip_x ? -1 : 1;
+            for (int k = 0; k < 8; k++) {
+                const uint8_t b = row[k];
+                Pixel &l = dest[left + step * k], &r = dest[right + step * k];
+                const Pixel lp = Pixel(pens[b & 0x0f]), rp = Pixel(pens[b >> 4]);
+                l = (b & 0x0f) ? lp : l;
+                r = (b & 0xf0) ? rp : r;
             }
         } else {
             int pos = 0;
