@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "../drivers/neogeo_test_util.h"
+#include "../file_helpers.h"
 #include "../fixtures/adpcm_encoder.h"
 #include "fm_test_util.h"
 #include "sound/fm.h"
@@ -392,6 +395,39 @@ TEST_F(AdpcmPlayers, AdpcmBVolumeChangeRescalesThePlayingLevel) {
             ASSERT_EQ(changed[m], reference[m]) << "sample " << m << " after the change";
         fm_shutdown();
     }
+}
+
+// The build tool that encodes the demo cartridge's samples writes what the encoder gives.
+TEST(AdpcmEncodeTool, EncodesRawSamplesPaddedToBlocks) {
+    test_files::ScratchDir dir;
+    std::vector<int16_t> pcm = sine(440, A_RATE, 1000, 12000);
+    std::string raw;
+    for (int16_t s : pcm) {
+        raw += static_cast<char>(s & 0xff);
+        raw += static_cast<char>((s >> 8) & 0xff);
+    }
+    test_files::write_file(dir / "in.raw", raw);
+    const std::string tool = std::string(ZARV_BINARY_DIR) + "/adpcm_encode";
+    struct Case {
+        const char *kind;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {{"a", adpcm_encoder::encode_adpcm_a(pcm.data(), pcm.size(), 256)},
+                          {"b", adpcm_encoder::encode_adpcm_b(pcm.data(), pcm.size(), 256)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string out = dir / (std::string(c.kind) + ".bin");
+        std::string command = tool + " " + c.kind + " " + (dir / "in.raw") + " " + out + " --pad 256";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string written = test_files::read_file(out);
+        EXPECT_EQ(written.size(), 512u);
+        EXPECT_EQ(written, std::string(c.expected.begin(), c.expected.end()));
+    }
+    std::string missing = tool + " a " + (dir / "none.raw") + " " + (dir / "none.bin") + " 2>/dev/null";
+    EXPECT_NE(std::system(missing.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
+    std::string bad = tool + " c " + (dir / "in.raw") + " " + (dir / "c.bin") + " 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
 } // namespace
