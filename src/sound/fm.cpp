@@ -11,6 +11,8 @@
 #include "driver.h"
 #include "errorlog.h"
 #include "sound/adpcm.h"
+#include "sound/ay8910.h"
+#include "sound/ym2610.h"
 
 int *TL_TABLE = nullptr;
 
@@ -170,9 +172,7 @@ bool valid_chip(int chip) {
 }
 
 // Renders the chip's output up to the present moment before a register change takes effect.
-void update_request(int chip) {
-    (void)chip; // ym2610_update_request(chip): wired once the YM2610 interface lands
-}
+void update_request(int chip) { ym2610_update_request(chip); }
 
 bool fm_init_tables() {
     TL_TABLE = new (std::nothrow) int[TL_TABLE_SIZE]();
@@ -543,7 +543,7 @@ void render_channel(FmChannel &ch, FmMixSample *mix, int count) {
 
 void fm_reset_chip(FmChipState &c) {
     fm_set_prescaler(c.number, 144, 144, 8);
-    // ay8910_reset(c.number): wired once the SSG lands
+    ay8910_reset(c.number);
     c.irq_mask = 3;
     raise_irq_if_flagged(c);
     lower_irq_if_clear(c);
@@ -669,9 +669,7 @@ void fm_set_prescaler(int chip, int fm_prescaler, int timer_prescaler, int ssg_p
         c.timer_base = 0;
     }
     c.adpcm.frequency_base = c.frequency_base;
-    if (ssg_prescaler != 0) {
-        // ay8910_set_clock(chip, c.clock * 2 / ssg_prescaler): wired once the SSG lands
-    }
+    if (ssg_prescaler != 0) ay8910_set_clock(chip, c.clock * 2 / ssg_prescaler);
     fm_init_chip_tables(c);
     for (int i = 0; i < 2048; i++)
         c.fn_table[i] = static_cast<int>(static_cast<int64_t>(c.frequency_base) * i / 8);
@@ -684,12 +682,12 @@ int fm_write(int chip, int offset, int data) {
     switch (offset & 3) {
     case 0:
         c.address_a = static_cast<uint8_t>(data);
-        // if (data <= 15) ay8910_write(chip, 0, data): wired once the SSG lands
+        if (data <= 15) ay8910_write(chip, 0, data);
         break;
     case 1: {
         int r = c.address_a;
         if (r < 0x10) {
-            // ay8910_write(chip, 1, data), which brings its own stream up to date: wired once the SSG lands
+            ay8910_write(chip, 1, data); // brings the SSG's own stream up to date
         } else if (r < 0x20) {
             update_request(chip);
             fm_adpcmb_write(c.adpcm, r, data);
@@ -720,7 +718,7 @@ int fm_read(int chip, int offset) {
     switch (offset & 3) {
     case 0: return c.status & 0x83; // the busy bit is never set
     case 1:
-        if (c.address_a <= 15) return 0; // ay8910_read(chip): wired once the SSG lands
+        if (c.address_a <= 15) return ay8910_read(chip);
         return c.address_a == 0xff ? 1 : 0;
     case 2: return c.adpcm.end_flags;
     default: return 0;

@@ -482,6 +482,18 @@ TEST_F(FmEngine, DataPortReadsOneAtAddressFfAndStatusKeepsTheBusyBitClear) {
     EXPECT_EQ(fm_read(0, 3), 0);
 }
 
+TEST_F(FmEngine, PortAddressesBelowSixteenReachTheSsg) {
+    start();
+    write_a(0x02, 0x5a); // SSG tone B fine
+    write_a(0x08, 0x0f); // SSG level A
+    fm_write(0, 0, 0x02);
+    EXPECT_EQ(fm_read(0, 1), 0x5a);
+    fm_write(0, 0, 0x08);
+    EXPECT_EQ(fm_read(0, 1), 0x0f);
+    fm_write(0, 0, 0x30);
+    EXPECT_EQ(fm_read(0, 1), 0) << "FM registers do not read back";
+}
+
 TEST_F(FmEngine, SsgTypeEnvelopeIsLoggedAndIgnored) {
     ErrorLogCapture log;
     start();
