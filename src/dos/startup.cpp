@@ -249,6 +249,8 @@ void defer_interrupt_to_frame_end(bool defer) {
 void end_if_interrupted() {
     int sig = interrupt_pending;
     if (sig == 0) return;
+    // What exit would do for the settings: the default action ends the process without the exit hooks.
+    save_config_file();
     allegro_exit();
     clear_text_screen();
     std::fflush(stdout);

@@ -540,5 +540,8 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
             EXPECT_EQ(hi.substr(0, 4), "\x00\x01\x00\x00"s);
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "HI/ttbb.hi.new"));
+        // The settings the run added to the configuration file are kept as well.
+        EXPECT_NE(test_files::read_file(dir / "zarv.cfg").find("[directory]"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir / "zarv.cfg.new"));
     }
 }
