@@ -238,11 +238,16 @@ void adpcma_render(AdpcmState &s, FmMixSample *mix, int count) {
     for (int i = 0; i < ADPCM_A_CHANNELS; i++) {
         AdpcmChannel &ch = s.channel[i];
         if (!ch.playing) continue;
+        // The channel's running values stay in locals: sample memory reads may alias anything.
+        uint32_t fraction = ch.fraction;
+        const uint32_t step = ch.step;
+        const int pan = ch.pan;
+        int output = ch.output;
         for (int t = 0; t < count; t++) {
-            ch.fraction += ch.step;
-            if (ch.fraction >= 0x10000) {
-                uint32_t codes = ch.fraction >> 16;
-                ch.fraction &= 0xffff;
+            fraction += step;
+            if (fraction >= 0x10000) {
+                uint32_t codes = fraction >> 16;
+                fraction &= 0xffff;
                 if (ch.nibble_address + codes > ch.end * 2) {
                     ch.playing = 0;
                     s.end_flags |= ch.end_flag_bit & s.end_flag_mask;
@@ -253,10 +258,12 @@ void adpcma_render(AdpcmState &s, FmMixSample *mix, int count) {
                     ch.x = std::clamp(ch.x + a_step_table[ch.d + code], -1024, 1023);
                     ch.d = std::clamp(ch.d + A_INDEX_CHANGE[code & 7], 0, 48 * 16);
                 } while (--codes != 0);
-                ch.output = ch.x * ch.volume;
+                output = ch.x * ch.volume;
             }
-            mix[t][ch.pan] += ch.output;
+            mix[t][pan] += output;
         }
+        ch.fraction = fraction;
+        ch.output = output;
     }
 }
 

@@ -172,7 +172,9 @@ bool valid_chip(int chip) {
 }
 
 // Renders the chip's output up to the present moment before a register change takes effect.
-void update_request(int chip) { ym2610_update_request(chip); }
+void update_request(int chip) {
+    ym2610_update_request(chip);
+}
 
 bool fm_init_tables() {
     TL_TABLE = new (std::nothrow) int[TL_TABLE_SIZE]();
