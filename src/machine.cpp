@@ -3,15 +3,19 @@
 // emulation. Owns the one ActiveMachine record and the running game and spec.
 #include "machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "cpuintrf.h"
+#include "drawgfx.h"
 #include "driver.h"
+#include "errorlog.h"
 #include "inptport.h"
 #include "memory.h"
 #include "osdepend.h"
+#include "palette.h"
 #include "romload.h"
 #include "scheduler.h"
 #include "sound/sndintrf.h"
@@ -114,13 +118,39 @@ void dispose_marked_regions() {
 // Undoes init_display: graphics sets, UI font, display, palette tables.
 void close_display() {
     for (GfxSet *&set : active_machine->gfx) {
-        // free_gfx_set(set) here once graphics decoding exists
+        free_gfx_set(set);
         set = nullptr;
     }
     // free the UI font (ui_font_set) here once the UI font exists
     active_machine->ui_font_set = nullptr;
     // osd_close_display() here once the display exists
-    // palette_free_tables() here once the palette manager exists
+    palette_free_tables();
+}
+
+// Decodes the spec's graphics sets into the gfx slots; 1 when a set cannot be made. A set whose region is
+// missing or too short for its layout stays empty (it draws nothing) rather than being read out of bounds.
+int decode_graphics_sets() {
+    ActiveMachine &m = *active_machine;
+    const GfxDecodeEntry *entry = current_spec->gfx_decode;
+    for (int i = 0; entry != nullptr && i < MAX_GFX_ELEMENTS && entry[i].memory_region != -1; i++) {
+        const GfxDecodeEntry &e = entry[i];
+        const bool known = e.memory_region >= 0 && e.memory_region < MAX_MEMORY_REGIONS;
+        const uint8_t *base = known ? m.memory_region[e.memory_region] : nullptr;
+        if (base == nullptr || !gfx_layout_fits(e.layout, e.start, m.memory_region_length[e.memory_region])) {
+            logerror("graphics set %d: region %d does not hold its layout, left empty\n", i, e.memory_region);
+            continue;
+        }
+        GfxSet *set = m.gfx[i] = decode_gfx_set(base + e.start, e.layout);
+        if (set == nullptr) return 1;
+        if (m.color_table != nullptr) {
+            // Colour codes whose entries would run past the colour table are left out.
+            const int64_t room = current_spec->color_table_length - int64_t(e.color_start);
+            const int64_t fit = room > 0 ? room / set->color_granularity : 0;
+            set->colortable = m.color_table + (room > 0 ? e.color_start : 0);
+            set->color_codes = int(std::min<int64_t>(e.color_codes, fit));
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -202,12 +232,14 @@ int init_display() {
     for (GfxSet *&set : active_machine->gfx)
         set = nullptr;
     active_machine->ui_font_set = nullptr;
-    // Each of the next four, once it exists, undoes on failure with close_display() and returns 1:
-    // palette_alloc_tables() here once the palette manager exists
-    // gfx[i] = decode_gfx_set() here for each GfxDecodeEntry (up to 32, to region -1) once decoding exists
+    // Each step undoes on failure with close_display() and returns 1:
+    if (palette_alloc_tables() != 0 || decode_graphics_sets() != 0) {
+        close_display();
+        return 1;
+    }
     // screen_bitmap = osd_open_display(screen_width, screen_height, video_attributes) here once it exists
     // ui_font_set = ui_font_build() here once the UI font exists
-    // palette_setup() here once the palette manager exists
+    palette_setup();
     return 0;
 }
 
