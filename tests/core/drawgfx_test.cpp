@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "driver.h"
+#include "fake_cpu.h"
+#include "machine.h"
 #include "osdepend.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -650,6 +653,73 @@ TEST_F(DrawGfx, LayoutsThatDoNotFitTheirDataAreFound) {
     too_wide.width = 65;
     EXPECT_FALSE(gfx_layout_fits(&too_wide, 0, 1 << 20));
     EXPECT_EQ(decode_gfx_set(std::vector<uint8_t>(1 << 16).data(), &too_wide), nullptr);
+}
+
+// The display start decodes each row of the machine's decode list from its region into a slot, with the
+// row's share of the colour table; the stop frees them.
+const ReadMapEntry lifecycle_reads[] = {{0x0000, 0xffff, MAP_ROM}, {MAP_END}};
+const WriteMapEntry lifecycle_writes[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
+const RomModule lifecycle_roms[] = {ROM_REGION(0x10000), ROM_REGION(0x40), ROM_END()};
+const GfxPlaneLayout lifecycle_layout = layout(
+    8, 8, 2, 4, [](int p) { return p; }, [](int x) { return 4 * x; }, [](int y) { return 32 * y; },
+    256); // 64 bytes
+const GfxDecodeEntry lifecycle_decode[] = {
+    {1, 0, &lifecycle_layout, 16, 4}, // two of its four colour codes fit the 48-entry table
+    {1, 1, &lifecycle_layout, 0, 1},  // one byte short of its region
+    {7, 0, &lifecycle_layout, 0, 1},  // a region the machine has not got
+    {1, 0, &lifecycle_layout, 64, 1}, // colours past the table
+    {-1, 0, nullptr, 0, 0},
+};
+
+TEST(GfxLifecycle, DisplayStartDecodesTheSetsIntoTheSlotsAndTheStopFreesThem) {
+    FakeCpuTable table;
+    TestMachine machine{{test_cpu(CPU_Z80, 4000000)}};
+    machine.spec.cpu[0].memory_read = lifecycle_reads;
+    machine.spec.cpu[0].memory_write = lifecycle_writes;
+    machine.game.rom = lifecycle_roms;
+    machine.spec.gfx_decode = lifecycle_decode;
+    machine.spec.total_colors = 16;
+    machine.spec.color_table_length = 48;
+    active_machine->orientation = 0;
+    active_machine->screen_bitmap = nullptr;
+    machine.game.rom_decode_hook = [] {
+        // Element 0 row 0 holds pens 1 to 8.
+        const uint8_t row[4] = {0x12, 0x34, 0x56, 0x78};
+        std::memcpy(active_machine->memory_region[1], row, 4);
+    };
+    static bool checked;
+    checked = false;
+    machine.spec.video_start = [] {
+        ActiveMachine &m = *active_machine;
+        EXPECT_NE(m.pens, nullptr);
+        EXPECT_NE(m.color_table, nullptr);
+        GfxSet *set = m.gfx[0];
+        EXPECT_NE(set, nullptr);
+        if (set != nullptr) {
+            EXPECT_EQ(set->count, 2);
+            EXPECT_EQ(set->colortable, m.color_table + 16);
+            EXPECT_EQ(set->color_codes, 2);
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(set->pixels->line[0][x], x + 1) << x;
+        }
+        EXPECT_EQ(m.gfx[1], nullptr);
+        EXPECT_EQ(m.gfx[2], nullptr);
+        EXPECT_NE(m.gfx[3], nullptr);
+        if (m.gfx[3] != nullptr) {
+            EXPECT_EQ(m.gfx[3]->color_codes, 0);
+        }
+        checked = true;
+        return 0;
+    };
+    game_options = GameOptions{};
+    frame_quit_hook = [] { return 1; };
+    EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+    frame_quit_hook = nullptr;
+    EXPECT_TRUE(checked);
+    for (GfxSet *set : active_machine->gfx)
+        EXPECT_EQ(set, nullptr);
+    EXPECT_EQ(active_machine->pens, nullptr);
+    EXPECT_EQ(active_machine->color_table, nullptr);
 }
 
 } // namespace
