@@ -185,8 +185,9 @@ template <typename Sample, int Shift> void render(int chip, void **buffers, int 
 
 } // namespace
 
-int ay8910_init(int chip, const char *name, int clock, int sample_rate, int sample_bits, Ay8910PortRead port_a_read,
-                Ay8910PortRead port_b_read, Ay8910PortWrite port_a_write, Ay8910PortWrite port_b_write) {
+int ay8910_init(int chip, const char *name, int clock, int sample_rate, int sample_bits,
+                Ay8910PortRead port_a_read, Ay8910PortRead port_b_read, Ay8910PortWrite port_a_write,
+                Ay8910PortWrite port_b_write) {
     if (chip < 0 || chip >= MAX_8910) return 1;
     Chip &c = chips[chip];
     c = Chip{};
@@ -305,11 +306,13 @@ void ay8910_write_reg(int chip, int r, int v) {
         break;
     }
     case AY_PORTA:
-        if ((c.regs[AY_ENABLE] & 0x40) == 0) logerror("warning: write to 8910 #%d Port A set as input\n", chip);
+        if ((c.regs[AY_ENABLE] & 0x40) == 0)
+            logerror("warning: write to 8910 #%d Port A set as input\n", chip);
         log_port_write(chip, v, c.port_a_write, 'A');
         break;
     case AY_PORTB:
-        if ((c.regs[AY_ENABLE] & 0x80) == 0) logerror("warning: write to 8910 #%d Port B set as input\n", chip);
+        if ((c.regs[AY_ENABLE] & 0x80) == 0)
+            logerror("warning: write to 8910 #%d Port B set as input\n", chip);
         log_port_write(chip, v, c.port_b_write, 'B');
         break;
     }
@@ -373,18 +376,20 @@ template <int Chip> void chip_data_write(uint32_t, uint32_t data) {
 
 } // namespace
 
-uint32_t ay8910_0_read(uint32_t o) { return chip_read<0>(o); }
-uint32_t ay8910_1_read(uint32_t o) { return chip_read<1>(o); }
-uint32_t ay8910_2_read(uint32_t o) { return chip_read<2>(o); }
-uint32_t ay8910_3_read(uint32_t o) { return chip_read<3>(o); }
-uint32_t ay8910_4_read(uint32_t o) { return chip_read<4>(o); }
-void ay8910_0_control_write(uint32_t o, uint32_t d) { chip_control_write<0>(o, d); }
-void ay8910_1_control_write(uint32_t o, uint32_t d) { chip_control_write<1>(o, d); }
-void ay8910_2_control_write(uint32_t o, uint32_t d) { chip_control_write<2>(o, d); }
-void ay8910_3_control_write(uint32_t o, uint32_t d) { chip_control_write<3>(o, d); }
-void ay8910_4_control_write(uint32_t o, uint32_t d) { chip_control_write<4>(o, d); }
-void ay8910_0_data_write(uint32_t o, uint32_t d) { chip_data_write<0>(o, d); }
-void ay8910_1_data_write(uint32_t o, uint32_t d) { chip_data_write<1>(o, d); }
-void ay8910_2_data_write(uint32_t o, uint32_t d) { chip_data_write<2>(o, d); }
-void ay8910_3_data_write(uint32_t o, uint32_t d) { chip_data_write<3>(o, d); }
-void ay8910_4_data_write(uint32_t o, uint32_t d) { chip_data_write<4>(o, d); }
+// The named handlers of each chip, all over the same three templates.
+#define AY8910_CHIP_HANDLERS(n)                                                                              \
+    uint32_t ay8910_##n##_read(uint32_t o) {                                                                 \
+        return chip_read<n>(o);                                                                              \
+    }                                                                                                        \
+    void ay8910_##n##_control_write(uint32_t o, uint32_t d) {                                                \
+        chip_control_write<n>(o, d);                                                                         \
+    }                                                                                                        \
+    void ay8910_##n##_data_write(uint32_t o, uint32_t d) {                                                   \
+        chip_data_write<n>(o, d);                                                                            \
+    }
+
+AY8910_CHIP_HANDLERS(0)
+AY8910_CHIP_HANDLERS(1)
+AY8910_CHIP_HANDLERS(2)
+AY8910_CHIP_HANDLERS(3)
+AY8910_CHIP_HANDLERS(4)

@@ -22,8 +22,9 @@ struct AY8910Config {
 
 int ay8910_start(const AY8910Config *config, const char *name); // 0 or 1
 int ay8910_sound_start(const AY8910Config *config);             // ay8910_start named "AY8910"
-int ay8910_init(int chip, const char *name, int clock, int sample_rate, int sample_bits, Ay8910PortRead port_a_read,
-                Ay8910PortRead port_b_read, Ay8910PortWrite port_a_write, Ay8910PortWrite port_b_write);
+int ay8910_init(int chip, const char *name, int clock, int sample_rate, int sample_bits,
+                Ay8910PortRead port_a_read, Ay8910PortRead port_b_read, Ay8910PortWrite port_a_write,
+                Ay8910PortWrite port_b_write);
 void ay8910_reset(int chip);
 void ay8910_set_clock(int chip, int clock);
 void ay8910_set_volume(int chip, int volume, int gain);

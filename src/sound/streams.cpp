@@ -154,7 +154,7 @@ void stream_update(int channel, int min_interval) {
 
 void streams_end_frame() {
     if (active_machine->sample_rate == 0) return;
-    for (int c = 0; c < STREAM_CHANNELS; c += channels[c].joined > 0 ? channels[c].joined : 1) {
+    for (int c = 0; c<STREAM_CHANNELS; c += channels[c].joined> 0 ? channels[c].joined : 1) {
         Channel &head = channels[c];
         if (head.buffer == nullptr) continue;
         int remaining = head.samples_per_frame - head.generated;
@@ -169,11 +169,12 @@ void streams_end_frame() {
         }
     }
     for (int c = 0; c < STREAM_CHANNELS; c++) {
-        [[maybe_unused]] const Channel &ch = channels[c];
+        const Channel &ch = channels[c];
         if (ch.buffer == nullptr) continue;
-        // osd_queue_stream_16bit / osd_queue_stream_8bit (c, ch.buffer, bytes, ch.sample_rate, ch.volume,
-        // ch.pan) here once the audio output exists: 16-bit channels with samples per frame x 2 bytes,
-        // 8-bit ones with samples per frame bytes.
+        if (ch.bits == 16)
+            osd_queue_stream_16bit(c, ch.buffer, ch.samples_per_frame * 2, ch.sample_rate, ch.volume, ch.pan);
+        else
+            osd_queue_stream_8bit(c, ch.buffer, ch.samples_per_frame, ch.sample_rate, ch.volume, ch.pan);
     }
 }
 

@@ -95,8 +95,8 @@ int ym2610_start(const YM2610Config *config) {
             pan[j] = half >> 8;
             std::snprintf(names[j], sizeof names[j], "YM2610 #%d Ch%d(%s)", i, j + 1, pan_label(pan[j]));
         }
-        int channel = stream_init_multichannel(2, name_list, active_machine->sample_rate, 16, i,
-                                                   fm_update_ym2610);
+        int channel =
+            stream_init_multichannel(2, name_list, active_machine->sample_rate, 16, i, fm_update_ym2610);
         // A stream that cannot be made fails the start, as the SSG's does.
         if (channel < 0) return 1;
         bindings[i].channel = channel;
@@ -142,18 +142,29 @@ void ym2610_irq_relay(int chip, int state) {
         config_in_use->irq_handler[chip](state);
 }
 
-uint32_t ym2610_0_status_a_read(uint32_t) { return read_port<0>(0); }
-uint32_t ym2610_0_data_read(uint32_t) { return read_port<0>(1); }
-uint32_t ym2610_0_status_b_read(uint32_t) { return read_port<0>(2); }
-void ym2610_0_control_a_write(uint32_t, uint32_t data) { write_port<0>(0, data); }
-void ym2610_0_data_a_write(uint32_t, uint32_t data) { write_port<0>(1, data); }
-void ym2610_0_control_b_write(uint32_t, uint32_t data) { write_port<0>(2, data); }
-void ym2610_0_data_b_write(uint32_t, uint32_t data) { write_port<0>(3, data); }
+// The sound CPU's seven handlers of each chip: status A, data and status B reads, and the four writes.
+#define YM2610_CHIP_HANDLERS(n)                                                                              \
+    uint32_t ym2610_##n##_status_a_read(uint32_t) {                                                          \
+        return read_port<n>(0);                                                                              \
+    }                                                                                                        \
+    uint32_t ym2610_##n##_data_read(uint32_t) {                                                              \
+        return read_port<n>(1);                                                                              \
+    }                                                                                                        \
+    uint32_t ym2610_##n##_status_b_read(uint32_t) {                                                          \
+        return read_port<n>(2);                                                                              \
+    }                                                                                                        \
+    void ym2610_##n##_control_a_write(uint32_t, uint32_t data) {                                             \
+        write_port<n>(0, data);                                                                              \
+    }                                                                                                        \
+    void ym2610_##n##_data_a_write(uint32_t, uint32_t data) {                                                \
+        write_port<n>(1, data);                                                                              \
+    }                                                                                                        \
+    void ym2610_##n##_control_b_write(uint32_t, uint32_t data) {                                             \
+        write_port<n>(2, data);                                                                              \
+    }                                                                                                        \
+    void ym2610_##n##_data_b_write(uint32_t, uint32_t data) {                                                \
+        write_port<n>(3, data);                                                                              \
+    }
 
-uint32_t ym2610_1_status_a_read(uint32_t) { return read_port<1>(0); }
-uint32_t ym2610_1_data_read(uint32_t) { return read_port<1>(1); }
-uint32_t ym2610_1_status_b_read(uint32_t) { return read_port<1>(2); }
-void ym2610_1_control_a_write(uint32_t, uint32_t data) { write_port<1>(0, data); }
-void ym2610_1_data_a_write(uint32_t, uint32_t data) { write_port<1>(1, data); }
-void ym2610_1_control_b_write(uint32_t, uint32_t data) { write_port<1>(2, data); }
-void ym2610_1_data_b_write(uint32_t, uint32_t data) { write_port<1>(3, data); }
+YM2610_CHIP_HANDLERS(0)
+YM2610_CHIP_HANDLERS(1)

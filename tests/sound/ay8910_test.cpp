@@ -36,8 +36,9 @@ class Ay8910Test : public ::testing::Test {
             int ch = ay8910_stream_channel(0) + channel;
             int n = stream_get_buffer_length(ch);
             for (int i = 0; i < n; i++)
-                out.push_back(stream_get_sample_bits(ch) == 16 ? static_cast<const int16_t *>(stream_get_buffer(ch))[i]
-                                                               : static_cast<const int8_t *>(stream_get_buffer(ch))[i]);
+                out.push_back(stream_get_sample_bits(ch) == 16
+                                  ? static_cast<const int16_t *>(stream_get_buffer(ch))[i]
+                                  : static_cast<const int8_t *>(stream_get_buffer(ch))[i]);
         }
         return out;
     }
@@ -120,7 +121,7 @@ TEST_F(Ay8910Test, ChannelWithToneAndNoiseOffHoldsItsLevel) {
     reg(9, 14);
     EXPECT_EQ(run(2), std::vector<int>(1470, 32767));
     EXPECT_EQ(run(1, 1), std::vector<int>(735, 23197)); // 1.5 dB x 2 below full scale
-    EXPECT_EQ(run(1, 2), std::vector<int>(735, 0));    // level 0
+    EXPECT_EQ(run(1, 2), std::vector<int>(735, 0));     // level 0
 }
 
 TEST_F(Ay8910Test, EightBitStreamsKeepTheTopSevenBits) {
@@ -137,9 +138,10 @@ TEST_F(Ay8910Test, EnvelopeShapes) {
         const char *ramps;
     };
     const Case cases[] = {
-        {0x00, "\\___"}, {0x01, "\\___"}, {0x02, "\\___"}, {0x03, "\\___"}, {0x04, "/___"}, {0x05, "/___"},
-        {0x06, "/___"},  {0x07, "/___"},  {0x08, "\\\\\\\\"}, {0x09, "\\___"}, {0x0a, "\\/\\/"}, {0x0b, "\\---"},
-        {0x0c, "////"},  {0x0d, "/---"},  {0x0e, "/\\/\\"}, {0x0f, "/___"},
+        {0x00, "\\___"},    {0x01, "\\___"}, {0x02, "\\___"},  {0x03, "\\___"},
+        {0x04, "/___"},     {0x05, "/___"},  {0x06, "/___"},   {0x07, "/___"},
+        {0x08, "\\\\\\\\"}, {0x09, "\\___"}, {0x0a, "\\/\\/"}, {0x0b, "\\---"},
+        {0x0c, "////"},     {0x0d, "/---"},  {0x0e, "/\\/\\"}, {0x0f, "/___"},
     };
     const int period = 100;
     // One step of the envelope lasts period x 8 clocks; a ramp has 32 steps.
@@ -296,8 +298,9 @@ TEST_F(Ay8910Test, PortHandlersServeTheIoRegisters) {
     ASSERT_EQ(sound_start(), 0);
     port_writes.clear();
     port_value = 0xc3;
-    ASSERT_EQ(ay8910_init(0, "AY", CLOCK, RATE, 16, [](uint32_t) { return port_value; }, nullptr,
-                          [](uint32_t, uint32_t v) { port_writes.push_back(v); }, nullptr),
+    ASSERT_EQ(ay8910_init(
+                  0, "AY", CLOCK, RATE, 16, [](uint32_t) { return port_value; }, nullptr,
+                  [](uint32_t, uint32_t v) { port_writes.push_back(v); }, nullptr),
               0);
     reg(7, 0x40); // port A as output
     std::string log = logged([this] {

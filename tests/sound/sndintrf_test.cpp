@@ -34,7 +34,9 @@ int fake_start(const void *config) {
 const SoundChipOps fake_row = {
     SOUND_YM2610,
     "FAKE",
-    [](const void *config) { return static_cast<int>(std::string(static_cast<const char *>(config)).size()); },
+    [](const void *config) {
+        return static_cast<int>(std::string(static_cast<const char *>(config)).size());
+    },
     [](const void *) { return 1234; },
     fake_start,
     [] { note("stop"); },
@@ -97,7 +99,11 @@ TEST_F(SoundInterfaceTest, FailuresEndTheStartAtOnce) {
     const Case cases[] = {
         {"second chip fails", chip_b, 0, false, {"start a", "start b"}, ""},
         {"machine hook fails", nullptr, 1, false, {"start a", "start b", "start c", "start hook"}, ""},
-        {"table row disagrees with its type", nullptr, 0, true, {},
+        {"table row disagrees with its type",
+         nullptr,
+         0,
+         true,
+         {},
          "Sound #1 wrong ID 7: check enum SOUND_... in src/driver!\n"},
     };
     for (const Case &c : cases) {

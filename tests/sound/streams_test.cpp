@@ -32,7 +32,8 @@ void record_multi(int param, void **buffers, int length) {
     Block b{param, length, {}};
     for (int c = 0; c < stream_get_joined(first_channel); c++) {
         int16_t *p = static_cast<int16_t *>(buffers[c]);
-        b.offsets.push_back(static_cast<int>(p - static_cast<int16_t *>(stream_get_buffer(first_channel + c))));
+        b.offsets.push_back(
+            static_cast<int>(p - static_cast<int16_t *>(stream_get_buffer(first_channel + c))));
         for (int i = 0; i < length; i++)
             p[i] = static_cast<int16_t>(fill_value * (c + 1));
     }
