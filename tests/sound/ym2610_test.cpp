@@ -1,0 +1,233 @@
+// The YM2610 binding: its streams with their names and mixer settings, the start's limits, the sound CPU's
+// status and data ports, and timers A and B on the core's timers, counted by the interrupts they raise
+// over emulated seconds.
+#include "sound/ym2610.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sound/streams.h"
+#include "sound_machine.h"
+
+namespace {
+
+struct IrqLog {
+    int rises = 0;
+    int state = 0;
+    std::vector<double> rise_times;
+};
+IrqLog irq;
+
+void irq_handler(int state) {
+    if (state && !irq.state) {
+        irq.rises++;
+        irq.rise_times.push_back(timer_now());
+    }
+    irq.state = state;
+}
+
+class Ym2610Test : public ::testing::Test {
+  protected:
+    Ym2610Test() : sound_(44100) {
+        irq = IrqLog{};
+        config_.chips = 1;
+        config_.base_clock = 8000000;
+        config_.ssg_volume[0] = 0x301e;
+        config_.irq_handler[0] = irq_handler;
+        config_.adpcma_region[0] = 6;
+        config_.adpcmb_region[0] = 7;
+        config_.fm_volume[0] = 0x023c013c;
+        sound_.machine.spec.sound[0] = {SOUND_YM2610, &config_};
+    }
+    ~Ym2610Test() override {
+        sound_stop();
+        active_machine->memory_region[6] = nullptr;
+        active_machine->memory_region_length[6] = 0;
+    }
+    static void write_a(int reg, int data) {
+        ym2610_0_control_a_write(0, reg);
+        ym2610_0_data_a_write(0, data);
+    }
+    static void write_b(int reg, int data) {
+        ym2610_0_control_b_write(0, reg);
+        ym2610_0_data_b_write(0, data);
+    }
+    // Moves time on in steps of a millisecond for `seconds`, clearing the timer flags whenever the
+    // interrupt is up, as a sound program's interrupt routine would; `mode` keeps the timers loaded.
+    void run_acknowledging(double seconds, int mode) {
+        for (int ms = 0; ms < seconds * 1000; ms++) {
+            SoundMachine::advance(0.001);
+            if (irq.state) write_a(0x27, mode | 0x30);
+        }
+    }
+    SoundMachine sound_;
+    YM2610Config config_{};
+};
+
+TEST_F(Ym2610Test, StreamsCarryTheSsgAndTheFmOutputWithTheirMixerSettings) {
+    ASSERT_EQ(sound_start(), 0);
+    struct Case {
+        int channel;
+        const char *name;
+        int volume, pan;
+    };
+    const Case cases[] = {
+        {0, "YM2610(SSG) #0 Ch A", 30, STREAM_PAN_CENTER}, {1, "YM2610(SSG) #0 Ch B", 30, STREAM_PAN_CENTER},
+        {2, "YM2610(SSG) #0 Ch C", 30, STREAM_PAN_CENTER}, {3, "YM2610 #0 Ch1(Lt)", 60, STREAM_PAN_LEFT},
+        {4, "YM2610 #0 Ch2(Rt)", 60, STREAM_PAN_RIGHT},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(stream_get_name(c.channel), c.name);
+        EXPECT_EQ(stream_get_volume(c.channel), c.volume) << c.channel;
+        EXPECT_EQ(stream_get_pan(c.channel), c.pan) << c.channel;
+        EXPECT_EQ(stream_get_sample_bits(c.channel), 16) << c.channel;
+    }
+    EXPECT_EQ(ym2610_stream_channel(0), 3);
+    EXPECT_EQ(stream_get_joined(3), 2);
+    EXPECT_EQ(stream_get_name(5), nullptr);
+}
+
+TEST_F(Ym2610Test, PanLabelsAndTwoChips) {
+    config_.chips = 2;
+    config_.fm_volume[0] = 0x0364;              // channel 1: volume 100, pan 3; channel 2: volume 0, centre
+    config_.fm_volume[1] = 0x01ff0000 | 0x0010; // chip 1: 16 centre; 255 left
+    ASSERT_EQ(sound_start(), 0);
+    // Both SSGs first, then each chip's FM pair.
+    EXPECT_STREQ(stream_get_name(3), "YM2610(SSG) #1 Ch A");
+    EXPECT_STREQ(stream_get_name(6), "YM2610 #0 Ch1(?"
+                                     "?)");
+    EXPECT_EQ(stream_get_pan(6), 3); // passed on as it is
+    EXPECT_EQ(stream_get_volume(6), 100);
+    EXPECT_STREQ(stream_get_name(7), "YM2610 #0 Ch2(Ct)");
+    EXPECT_EQ(stream_get_volume(7), 0);
+    EXPECT_STREQ(stream_get_name(8), "YM2610 #1 Ch1(Ct)");
+    EXPECT_STREQ(stream_get_name(9), "YM2610 #1 Ch2(Lt)");
+    EXPECT_EQ(stream_get_volume(9), 25);
+    EXPECT_EQ(ym2610_stream_channel(1), 8);
+}
+
+TEST_F(Ym2610Test, MoreThanTwoChipsFailTheStart) {
+    config_.chips = 3;
+    EXPECT_EQ(sound_start(), 1);
+}
+
+TEST_F(Ym2610Test, StartFailsWhenItsStreamsFindNoChannels) {
+    // Four AY chips' worth of channels are taken before the YM2610 asks for its five.
+    static const char *names[] = {"a", "b", "c"};
+    static YM2610Config *config;
+    config = &config_;
+    sound_.machine.spec.sound[0] = {};
+    ASSERT_EQ(sound_start(), 0);
+    for (int i = 0; i < 4; i++)
+        ASSERT_GE(stream_init_multichannel(3, names, 44100, 16, 0, nullptr), 0);
+    EXPECT_EQ(ym2610_start(config), 1); // the SSG's three fit; the FM pair does not
+    ym2610_stop();
+}
+
+// Timer A lasts (1024 - TA) x 144 / clock seconds, timer B (256 - TB) x 16 x 144 / clock.
+TEST_F(Ym2610Test, TimersRaiseTheInterruptAtTheirPeriods) {
+    struct Case {
+        const char *name;
+        int ta, tb, mode; // mode: load and flag-enable bits of register 0x27
+        double period;
+    };
+    const Case cases[] = {
+        {"timer A", 768, 0, 0x05, 256 * 18e-6},
+        {"timer B", 0, 192, 0x0a, 64 * 288e-6},
+        {"timer B at its longest", 0, 0, 0x0a, 256 * 288e-6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundMachine sound(44100);
+        sound.machine.spec.sound[0] = {SOUND_YM2610, &config_};
+        irq = IrqLog{};
+        ASSERT_EQ(sound_start(), 0);
+        double start = timer_now();
+        write_a(0x24, c.ta >> 2);
+        write_a(0x25, c.ta & 3);
+        write_a(0x26, c.tb);
+        write_a(0x27, c.mode | 0x30);
+        run_acknowledging(2.0, c.mode);
+        EXPECT_NEAR(irq.rises, static_cast<int>(2.0 / c.period), 1);
+        ASSERT_FALSE(irq.rise_times.empty());
+        EXPECT_NEAR(irq.rise_times[0] - start, c.period, 1e-9);
+        EXPECT_NEAR(irq.rise_times.back() - irq.rise_times.front(), (irq.rises - 1) * c.period, 1e-6);
+        sound_stop();
+    }
+}
+
+TEST_F(Ym2610Test, ReloadingARunningTimerDoesNotRestartIt) {
+    ASSERT_EQ(sound_start(), 0);
+    double start = timer_now();
+    write_a(0x24, 0xc0); // TA 768: 4.608 ms
+    write_a(0x27, 0x15);
+    SoundMachine::advance(0.002);
+    write_a(0x27, 0x15);
+    SoundMachine::advance(0.003);
+    ASSERT_EQ(irq.rises, 1);
+    EXPECT_NEAR(irq.rise_times[0] - start, 0.004608, 1e-9);
+    // Clearing the load bit stops it: no more interrupts once the flag is cleared.
+    write_a(0x27, 0x30);
+    EXPECT_EQ(irq.state, 0);
+    SoundMachine::advance(0.05);
+    EXPECT_EQ(irq.rises, 1);
+}
+
+TEST_F(Ym2610Test, StatusPortsReportTheTimerAndSampleFlags) {
+    std::vector<uint8_t> samples(0x100, 0x08);
+    active_machine->memory_region[6] = samples.data();
+    active_machine->memory_region_length[6] = static_cast<int>(samples.size());
+    ASSERT_EQ(sound_start(), 0);
+    EXPECT_EQ(ym2610_0_status_a_read(0), 0u);
+    write_a(0x24, 0xff);
+    write_a(0x25, 0x03); // TA 1023: 18 microseconds
+    write_a(0x27, 0x05);
+    SoundMachine::advance(0.0001);
+    EXPECT_EQ(ym2610_0_status_a_read(0), 0x01u);
+    EXPECT_EQ(irq.state, 1);
+    write_a(0x27, 0x10); // clears flag A and stops the timer
+    EXPECT_EQ(ym2610_0_status_a_read(0), 0x00u);
+    EXPECT_EQ(irq.state, 0);
+
+    // The data port reads 1 at address 0xff and 0 at an FM address.
+    ym2610_0_control_a_write(0, 0xff);
+    EXPECT_EQ(ym2610_0_data_read(0), 1u);
+    ym2610_0_control_a_write(0, 0x30);
+    EXPECT_EQ(ym2610_0_data_read(0), 0u);
+
+    // One 256-byte ADPCM-A block on channel 0 lasts 510 codes at 18.5 kHz: its end flag is up a frame later.
+    EXPECT_EQ(ym2610_0_status_b_read(0), 0u);
+    write_b(0x08, 0xdf);
+    write_b(0x00, 0x01);
+    sound_.frame();
+    sound_.frame();
+    EXPECT_EQ(ym2610_0_status_b_read(0), 0x01u);
+}
+
+// A channel whose pan routes it nowhere adds to an accumulator that no output reads; that accumulator is
+// cleared every sample like the others, so it cannot grow over a long run (the sanitizer build would
+// report an overflow) and nothing of it leaks out.
+TEST_F(Ym2610Test, ChannelPannedNowhereStaysSilentOverALongRun) {
+    ASSERT_EQ(sound_start(), 0);
+    write_a(0xb1, 0x07); // channel 2: algorithm 7, every operator a carrier
+    write_a(0xb5, 0x00); // pan: neither side
+    for (int slot = 0; slot < 4; slot++) {
+        write_a(0x31 + 4 * slot, 0x01); // multiple 1
+        write_a(0x41 + 4 * slot, 0x00); // loudest
+        write_a(0x51 + 4 * slot, 0x1f); // fastest attack
+        write_a(0x81 + 4 * slot, 0x0f);
+    }
+    write_a(0xa5, 0x22);
+    write_a(0xa1, 0x6a);
+    write_a(0x28, 0xf1); // key on all four operators
+    for (int f = 0; f < 600; f++) {
+        sound_.frame();
+        ASSERT_EQ(samples16(3, 735), std::vector<int16_t>(735, 0)) << "frame " << f;
+        ASSERT_EQ(samples16(4, 735), std::vector<int16_t>(735, 0)) << "frame " << f;
+    }
+}
+
+} // namespace
