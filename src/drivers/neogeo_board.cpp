@@ -12,6 +12,7 @@
 #include "drivers/neogeo_video.h"
 #include "errorlog.h"
 #include "sound/sndlatch.h"
+#include "sound/ym2610.h"
 
 uint8_t *neogeo_work_ram = nullptr;
 int irq2_every_frame = 0;
@@ -324,11 +325,9 @@ uint32_t neogeo_z80_port_read(uint32_t port) {
     uint32_t high = (port >> 8) & 0xff;
     switch (port & 0xff) {
     case 0: sound_command_pending = 0; return sound_latch_read(0);
-    case 4:
-    case 5:
-    case 6:
-        // The YM2610's status and data reads answer here once the chip is attached.
-        return 0;
+    case 4: return ym2610_0_status_a_read(0);
+    case 5: return ym2610_0_data_read(0);
+    case 6: return ym2610_0_status_b_read(0);
     case 8:
     case 9:
     case 10:
@@ -346,12 +345,10 @@ uint32_t neogeo_z80_port_read(uint32_t port) {
 
 void neogeo_z80_port_write(uint32_t port, uint32_t data) {
     switch (port & 0xff) {
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        // The YM2610's address and data writes go here once the chip is attached.
-        break;
+    case 4: ym2610_0_control_a_write(0, data); break;
+    case 5: ym2610_0_data_a_write(0, data); break;
+    case 6: ym2610_0_control_b_write(0, data); break;
+    case 7: ym2610_0_data_b_write(0, data); break;
     case 12: sound_reply = static_cast<int>(data & 0xff); break;
     case 8:
     case 24: break;
