@@ -52,7 +52,22 @@ foreach(variant "zarvm1;0" "zarvm1b;1")
     VERBATIM)
 endforeach()
 
-set(NEOGEO_FIXTURE_FILES zarvp1.bin zarvs1.bin zarvc1.bin zarvc2.bin zarvbios.bin zarvm1.bin zarvm1b.bin)
+# The sample ROMs: sounds made by a script, encoded by our own ADPCM encoder (zarvv1 ADPCM-A, zarvv2
+# ADPCM-B).
+foreach(variant "zarvv1;a" "zarvv2;b")
+  list(GET variant 0 stem)
+  list(GET variant 1 kind)
+  add_custom_command(
+    OUTPUT ${NEOGEO_FIXTURE_ROMS}/${stem}.bin
+    COMMAND ${Python3_EXECUTABLE} ${NEOGEO_FIXTURE_SRC}/make_samples.py ${kind} ${NEOGEO_FIXTURE_DIR}/${stem}.raw
+    COMMAND $<TARGET_FILE:adpcm_encode> ${kind} ${NEOGEO_FIXTURE_DIR}/${stem}.raw ${NEOGEO_FIXTURE_ROMS}/${stem}.bin
+            --pad 256
+    DEPENDS ${NEOGEO_FIXTURE_SRC}/make_samples.py adpcm_encode
+    VERBATIM)
+endforeach()
+
+set(NEOGEO_FIXTURE_FILES zarvp1.bin zarvs1.bin zarvc1.bin zarvc2.bin zarvbios.bin zarvm1.bin zarvm1b.bin
+                         zarvv1.bin zarvv2.bin)
 list(TRANSFORM NEOGEO_FIXTURE_FILES PREPEND ${NEOGEO_FIXTURE_ROMS}/)
 add_custom_command(
   OUTPUT ${NEOGEO_FIXTURE_DIR}/neogeo.drv
@@ -62,7 +77,7 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(neogeo_fixture ALL DEPENDS ${NEOGEO_FIXTURE_DIR}/neogeo.drv)
-foreach(target drivers_neogeo_fixture_test drivers_neogeo_video_test zarv_neogeo_bench)
+foreach(target drivers_neogeo_fixture_test drivers_neogeo_video_test zarv_neogeo_bench sound_demo_sound_test)
   if(TARGET ${target})
     add_dependencies(${target} neogeo_fixture)
     target_compile_definitions(${target} PRIVATE NEOGEO_FIXTURE_DIR="${NEOGEO_FIXTURE_DIR}")

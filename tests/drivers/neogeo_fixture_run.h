@@ -57,6 +57,9 @@ class FixtureRunner {
         sound_options.soundcard = soundcard_;
     }
 
+    // Called at every frame update, once the frame's sound is made: a test's own look at the machine.
+    static inline void (*each_frame)() = nullptr;
+
     // Runs the named section for `frames` frames, on the machine record it names or on `machine`.
     FixtureResult run(const char *name, int frames, MachineSpec *machine = nullptr) {
         static FixtureResult *result;
@@ -71,6 +74,7 @@ class FixtureRunner {
         if (machine != nullptr) game_list[index]->machine = machine;
         frame_quit_hook = [] {
             result->frames++;
+            if (each_frame != nullptr) each_frame();
             cpu_set_active(0);
             result->main_pc.push_back(cpu_get_pc());
             result->cycles_per_frame[0] = cpu_cycles_per_frame();

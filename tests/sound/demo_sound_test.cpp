@@ -1,0 +1,83 @@
+// The demo cartridge's sound program on the whole machine: its Z80 drives the YM2610 through ports 4-7,
+// counts the interrupts of timers A and B over emulated seconds, and plays an FM note, an SSG tone and the
+// two ADPCM samples the build encoded; the streams' frame buffers are measured.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "../drivers/neogeo_fixture_run.h"
+#include "../file_helpers.h"
+#include "fm_test_util.h"
+#include "sound/streams.h"
+#include "sound/ym2610.h"
+
+namespace {
+
+struct Recorded {
+    std::vector<int16_t> fm_left, fm_right, ssg_a;
+};
+Recorded recorded;
+
+void record_frame() {
+    auto append = [](std::vector<int16_t> &to, int channel) {
+        const int16_t *p = static_cast<const int16_t *>(stream_get_buffer(channel));
+        to.insert(to.end(), p, p + stream_get_buffer_length(channel));
+    };
+    append(recorded.fm_left, ym2610_stream_channel(0));
+    append(recorded.fm_right, ym2610_stream_channel(0) + 1);
+    append(recorded.ssg_a, 0);
+}
+
+class DemoSound : public ::testing::Test {
+  protected:
+    DemoSound() : runner_(dir_.path()) {
+        recorded = Recorded{};
+        FixtureRunner::each_frame = record_frame;
+    }
+    ~DemoSound() override { FixtureRunner::each_frame = nullptr; }
+    test_files::ScratchDir dir_;
+    FixtureRunner runner_;
+};
+
+uint16_t word_at(const FixtureResult &r, uint32_t address) {
+    return static_cast<uint16_t>(r.sound_ram[address - 0xf800] | r.sound_ram[address - 0xf800 + 1] << 8);
+}
+
+std::vector<int16_t> slice(const std::vector<int16_t> &s, double from, double to) {
+    return std::vector<int16_t>(s.begin() + static_cast<long>(from * 44100),
+                                s.begin() + static_cast<long>(to * 44100));
+}
+
+// Timer A with TA 512 overflows every 9.216 ms, timer B with TB 200 every 16.128 ms; the Z80 counts each
+// in its interrupt routine, so two emulated seconds give 217 and 124 of them.
+TEST_F(DemoSound, TimerInterruptsReachTheSoundCpuAtTheirPeriods) {
+    for (const char *game : {"ttbb", "zarvbusy"}) {
+        FixtureResult r = runner_.run(game, 120);
+        ASSERT_EQ(r.status, 0) << game;
+        EXPECT_NEAR(word_at(r, 0xf806), 2.0 / 0.009216, 2) << game;
+        EXPECT_NEAR(word_at(r, 0xf808), 2.0 / 0.016128, 2) << game;
+    }
+}
+
+TEST_F(DemoSound, PlaysTheFmNoteTheSsgToneAndBothSamples) {
+    FixtureResult r = runner_.run("ttbb", 60);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(recorded.fm_left.size(), 60u * 735);
+    // After the samples have ended only the FM note is left on the FM pair, on both sides: C4 at 261.9 Hz.
+    std::vector<int16_t> late = slice(recorded.fm_left, 0.5, 1.0);
+    EXPECT_NEAR(fm_test::spectrum_peak(late, 100, 2000, 0.5), 261.9, 1.0);
+    EXPECT_NEAR(fm_test::spectrum_peak(slice(recorded.fm_right, 0.5, 1.0), 100, 2000, 0.5), 261.9, 1.0);
+    EXPECT_GT(fm_test::peak(late), 4000);
+    // The SSG's channel A plays 2 MHz / 16 / 284 = 440.1 Hz.
+    EXPECT_NEAR(fm_test::spectrum_peak(slice(recorded.ssg_a, 0.5, 1.0), 100, 2000, 0.5), 440.1, 1.0);
+    // In the first 0.2 s the two samples sound beside the note: 1200 Hz (ADPCM-A) and 660 Hz (ADPCM-B).
+    std::vector<int16_t> early = slice(recorded.fm_left, 0.02, 0.2);
+    std::vector<int16_t> later = slice(recorded.fm_left, 0.5, 0.68);
+    for (double hz : {1200.0, 660.0}) {
+        EXPECT_GT(fm_test::tone_magnitude(early, hz), 20 * fm_test::tone_magnitude(later, hz)) << hz;
+        EXPECT_GT(fm_test::tone_magnitude(early, hz), 0.1 * fm_test::tone_magnitude(early, 261.9)) << hz;
+    }
+}
+
+} // namespace
