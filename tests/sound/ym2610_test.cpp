@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,57 @@ TEST_F(Ym2610Test, ChannelPannedNowhereStaysSilentOverALongRun) {
         ASSERT_EQ(samples16(3, 735), std::vector<int16_t>(735, 0)) << "frame " << f;
         ASSERT_EQ(samples16(4, 735), std::vector<int16_t>(735, 0)) << "frame " << f;
     }
+}
+
+// The Neo Geo's chip has no SSG port handlers: register 14 reads back what was written, with the warnings.
+TEST_F(Ym2610Test, SsgPortRegistersWithoutHandlersKeepTheirValue) {
+    SoundMachine sound(44100, 60, 16, true); // a CPU whose program counter the warnings name
+    sound.machine.spec.sound[0] = {SOUND_YM2610, &config_};
+    ASSERT_EQ(sound_start(), 0);
+    std::string log = logged([] {
+        write_a(14, 0x6c);
+        ym2610_0_control_a_write(0, 14);
+        EXPECT_EQ(ym2610_0_data_read(0), 0x6cu);
+    });
+    EXPECT_EQ(log, "warning: write to 8910 #0 Port A set as input\n"
+                   "PC 0000: warning - write 6c to 8910 #0 Port A\n"
+                   "PC 0000: warning - read 8910 #0 Port A\n");
+}
+
+// A register write first renders what came before it with the old settings: a note keyed on half way
+// through a frame starts half way through the frame's buffer.
+TEST_F(Ym2610Test, WritesRenderTheTimeBeforeThemFirst) {
+    ASSERT_EQ(sound_start(), 0);
+    write_a(0xb1, 0x07);
+    write_a(0xb5, 0xc0);
+    for (int slot = 0; slot < 4; slot++) {
+        write_a(0x31 + 4 * slot, 0x01);
+        write_a(0x41 + 4 * slot, slot == 3 ? 0x00 : 0x7f);
+        write_a(0x51 + 4 * slot, 0x1f);
+        write_a(0x81 + 4 * slot, 0x0f);
+    }
+    write_a(0xa5, 0x22);
+    write_a(0xa1, 0x6a);
+    SoundMachine::advance(0.5 / 60);
+    write_a(0x28, 0xf1);
+    SoundMachine::advance(0.5 / 60);
+    sound_update();
+    std::vector<int16_t> left = samples16(3, 735);
+    EXPECT_EQ(std::vector<int16_t>(left.begin(), left.begin() + 367), std::vector<int16_t>(367, 0));
+    int loudest = 0;
+    for (int i = 367; i < 735; i++)
+        loudest = std::max(loudest, std::abs(static_cast<int>(left[i])));
+    EXPECT_GT(loudest, 10000);
+    // The SSG's own writes render its stream the same way.
+    write_a(0x08, 15);
+    write_a(0x07, 0x3f);
+    SoundMachine::advance(0.25 / 60);
+    write_a(0x08, 0);
+    SoundMachine::advance(0.75 / 60);
+    sound_update();
+    std::vector<int16_t> ssg = samples16(0, 735);
+    EXPECT_EQ(std::vector<int16_t>(ssg.begin(), ssg.begin() + 183), std::vector<int16_t>(183, 32767));
+    EXPECT_EQ(std::vector<int16_t>(ssg.begin() + 184, ssg.end()), std::vector<int16_t>(735 - 184, 0));
 }
 
 } // namespace
