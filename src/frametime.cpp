@@ -5,6 +5,7 @@
 
 #include "driver.h"
 #include "errorlog.h"
+#include "inptport.h"
 #include "machine.h"
 #include "scheduler.h"
 
@@ -136,7 +137,7 @@ void timeslice_action(int) {
 void vblank_end(int) {
     if (!refresh_at_vblank_start()) quit_requested = frame_update();
     in_vblank = 0;
-    // poll_analog_inputs() here once the input ports exist
+    poll_analog_inputs();
     watchdog_countdown();
     frame_number++;
     timer_restart(refresh_timer, TIME_NEVER);
@@ -165,7 +166,7 @@ void vblank_tick(int) {
     // A game whose backup data is not ready yet is asked again every frame.
     if (!hiscores_loaded && current_game->hiscore_read != nullptr)
         hiscores_loaded = current_game->hiscore_read();
-    // update_input_ports() here once the input ports exist
+    update_input_ports();
     refill_interrupts_left();
     vblank_ticks_left = vblank_multiplier;
 }

@@ -88,3 +88,65 @@ constexpr uint32_t IPF_CHEAT = 0x40000000;
 constexpr uint32_t IPF_UNUSED = 0x80000000;
 
 constexpr int MAX_INPUT_PORTS = 16;
+
+// --- The input-port module ---
+
+// A row of the default key table: what an input kind (with its player bits) is played with unless a
+// game's row names a code of its own.
+struct InputKeyDefault {
+    uint32_t type;
+    const char *name;
+    uint16_t key;
+    uint16_t joystick;
+};
+
+constexpr int INPUT_KEY_DEFAULT_ROWS = 114; // without the end row
+// The table in the order the setup screens list and the "default" settings file stores it, ended by an
+// IPT_END row. The keys and joysticks are the user's to change.
+extern InputKeyDefault input_key_defaults[INPUT_KEY_DEFAULT_ROWS + 1];
+
+constexpr int MAX_INPUT_ROWS = 1024;
+constexpr int COIN_SLOTS = 4;
+
+// Coin counters: counts, latches and lockouts (the settings file keeps the counts), and the tickets given.
+extern uint32_t coin_count[COIN_SLOTS];
+extern int coin_latch[COIN_SLOTS];
+extern int coin_lockout[COIN_SLOTS];
+extern uint32_t tickets_dispensed;
+
+// Rebuilds the 16 ports from the working rows and the keys and joysticks (the start of every vblank).
+void update_input_ports();
+// The vblank bits back to their idle state, joysticks polled, analog sticks and mouse moved (the vblank end).
+void poll_analog_inputs();
+// Port n as the emulated hardware reads it; its analog input moves first.
+uint16_t read_input_port(int n);
+void update_analog_port(int n);
+// Every port's analog input starts again from its row's default at the next update.
+void reset_analog_inputs();
+
+uint32_t input_port_0_read(uint32_t offset);
+uint32_t input_port_1_read(uint32_t offset);
+uint32_t input_port_2_read(uint32_t offset);
+uint32_t input_port_3_read(uint32_t offset);
+uint32_t input_port_4_read(uint32_t offset);
+uint32_t input_port_5_read(uint32_t offset);
+uint32_t input_port_6_read(uint32_t offset);
+uint32_t input_port_7_read(uint32_t offset);
+uint32_t input_port_8_read(uint32_t offset);
+uint32_t input_port_9_read(uint32_t offset);
+uint32_t input_port_10_read(uint32_t offset);
+uint32_t input_port_11_read(uint32_t offset);
+uint32_t input_port_12_read(uint32_t offset);
+uint32_t input_port_13_read(uint32_t offset);
+uint32_t input_port_14_read(uint32_t offset);
+uint32_t input_port_15_read(uint32_t offset);
+
+// The codes a row of the running game's list is played with, after INPUT_CODE_PREVIOUS, the cheat and
+// unused flags and the default table; and its display name (NULL when it has none).
+uint16_t input_port_key_code(const InputPort *row);
+uint16_t input_port_joystick_code(const InputPort *row);
+const char *input_port_name(const InputPort *row);
+
+void coin_counter_latch(int slot, int value);
+void coin_lockout_slot(int slot, int locked);
+void coin_lockout_all(int locked);

@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "errorlog.h"
 #include "inptport.h"
+#include "inputcfg.h"
 #include "memory.h"
 #include "osdepend.h"
 #include "palette.h"
@@ -219,7 +220,7 @@ int init_machine_emulation() {
         free_input_copy();
         return 1;
     }
-    // input_settings_found = input_settings_load() here once the input settings files exist
+    input_settings_found = input_settings_load();
     if (!memory_init()) {
         free_input_copy();
         return 1;
@@ -266,7 +267,7 @@ int run_machine_emulation() {
         // ui_run_init() here, and cheat_init() with game_options.cheat, once they exist
         cpu_run();
         // cheat_stop() here when game_options.cheat is set, once the cheat engine exists
-        // input_settings_save() here once the input settings files exist
+        input_settings_save();
         sound_stop();
         if (current_spec->video_stop != nullptr) current_spec->video_stop();
     }
@@ -293,6 +294,8 @@ int frame_update() {
     // ui_frame_update() decides here once the user interface exists (non-zero: quit, without frame output);
     // until then a headless run's hook does.
     if (frame_quit_hook != nullptr && frame_quit_hook()) return 1;
+    // Closing the game window ends the run as the quit key does.
+    if (osd_window_closed()) return 1;
     // osd_update_frame() here once the frame output exists
     return 0;
 }
@@ -320,6 +323,6 @@ void free_machine_resources() {
 void reset_frame_state() {
     if (!hiscores_loaded && current_game->hiscore_read != nullptr)
         hiscores_loaded = current_game->hiscore_read();
-    // update_input_ports() here once the input ports exist
+    update_input_ports();
     refill_interrupts_left();
 }

@@ -90,6 +90,29 @@ void osd_wait_for_return();
 int osd_open_devices();
 void osd_close_devices();
 
+// --- Keyboard, joysticks and mouse (codes of inputcodes.h) ---
+int osd_key_down(int code);                    // non-zero while held
+int osd_key_pressed_once(int code);            // non-zero once per press
+int osd_key_pressed_repeat(int code, int speed); // once per press, then again while held
+int osd_scan_new_key();                        // a key pressed since it was last reported, else 0
+int osd_wait_key();
+int osd_wait_key_copy();
+int osd_key_reserved(int code);
+const char* osd_key_name(int code);
+const char* osd_joy_name(int code);
+int osd_joy_down(int code);
+void osd_poll_joysticks();
+int osd_joystick_installed();
+void osd_joy_calibrate_start();
+const char* osd_joy_calibrate_prompt(); // NULL when no joystick needs calibrating any more
+void osd_joy_calibrate_step();
+void osd_joy_calibrate_save();
+void osd_mouse_delta(int player, int* dx, int* dy);
+void osd_analog_joy(int player, int* x, int* y);
+void osd_set_led(int led, int on);
+// Non-zero once the user closed the game window: the run ends as by the quit key.
+int osd_window_closed();
+
 // --- Bitmaps, display and palette pens ---
 EmuBitmap* osd_alloc_bitmap(int width, int height, int depth);
 void osd_free_bitmap(EmuBitmap* bitmap);

@@ -5,13 +5,9 @@
 #include "cpuintrf.h"
 #include "drivers/backup_ram.h"
 #include "drivers/neogeo_video.h"
+#include "inputcodes.h"
 
 namespace {
-
-// Key codes the input list names (the platform's keyboard codes).
-constexpr uint16_t KEY_6 = 7;
-constexpr uint16_t KEY_7 = 8;
-constexpr uint16_t KEY_F2 = 60;
 
 constexpr MachineSpec make_machine(int (*vblank_interrupt)(), int interrupts_per_frame,
                                    uint32_t video_attributes, const GfxDecodeEntry *decode,

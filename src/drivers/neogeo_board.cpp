@@ -11,6 +11,9 @@
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
 #include "errorlog.h"
+#include "inptport.h"
+#include "inputcodes.h"
+#include "osdepend.h"
 #include "sound/sndlatch.h"
 #include "sound/ym2610.h"
 
@@ -143,28 +146,7 @@ int merge_word(int old_value, uint32_t data) {
 } // namespace
 
 uint16_t neogeo_input_port(int n) {
-    // Until the input-port module reads the controls, every port reads its idle value: the defaults of
-    // the running game's input rows, as the ports are rebuilt at each vblank with nothing pressed.
-    const InputPort *row = nullptr;
-    if (active_machine != nullptr && active_machine->input_ports != nullptr)
-        row = active_machine->input_ports;
-    else if (current_game != nullptr)
-        row = current_game->input_ports;
-    if (row == nullptr || (row->type & IPT_KIND_MASK) != PORT_START) return 0;
-    int port = -1;
-    uint16_t value = 0;
-    for (; (row->type & IPT_KIND_MASK) != IPT_END; row++) {
-        uint32_t kind = row->type & IPT_KIND_MASK;
-        if (kind == PORT_START) {
-            if (port == n) break;
-            port++;
-            value = 0;
-            continue;
-        }
-        if (port != n || kind == IPT_DIPSWITCH_SETTING || kind == IPT_EXTENSION) continue;
-        value = static_cast<uint16_t>((value & ~row->mask) | (row->default_value & row->mask));
-    }
-    return port == n ? value : 0;
+    return read_input_port(n);
 }
 
 uint8_t *neogeo_region_window(int n, uint32_t offset, uint32_t size, std::vector<uint8_t> &spare) {
@@ -378,8 +360,7 @@ void animation_step(uint32_t &frame_count) {
 int neogeo_interrupt() {
     calendar_tick();
     animation_step(animation_frame_count);
-    // Holding F1 also raises IRQ2 once the keyboard can be read here.
-    if (irq2_every_frame) cpu_raise_interrupt(0, 2);
+    if (irq2_every_frame || osd_key_down(KEY_F1)) cpu_raise_interrupt(0, 2);
     return 1;
 }
 
@@ -397,7 +378,7 @@ int neogeo_raster_interrupt() {
         }
         return 0;
     }
-    // A new press of F1 toggles partial_refresh_enabled here once the keyboard can be read.
+    if (osd_key_pressed_once(KEY_F1)) partial_refresh_enabled ^= 1;
     irq2_last_line = 1000;
     calendar_tick();
     animation_step(raster_animation_frame_count);

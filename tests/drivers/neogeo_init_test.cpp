@@ -166,6 +166,7 @@ TEST_F(NeogeoInit, MachineInitClearsWorkRamAndWritesTheSettingsWord) {
     for (const Case &c : cases) {
         territory->default_value = c.territory;
         mode->default_value = c.mode;
+        update_input_ports(); // the ports the machine init reads come from the last input update
         neogeo_init_machine();
         EXPECT_EQ(host_word(active_machine->memory_region[NEOGEO_REGION_BIOS], 0x400), c.word);
     }

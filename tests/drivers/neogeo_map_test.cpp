@@ -2,7 +2,10 @@
 // address reads and what a write there changes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "../core/memory_fixture.h"
+#include "neogeo_test_util.h"
 #include "drivers/backup_ram.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo.h"
@@ -44,6 +47,7 @@ class NeogeoMap : public ::testing::Test {
         sound_command_pending = 0;
         sram_locked = 0;
         ASSERT_EQ(machine_.init(0), 1);
+        idle_ports_ = std::make_unique<IdleInputPorts>(neogeo_input_ports);
         neogeo_init_driver();
         neogeo_init_machine();
         machine_.use(0);
@@ -59,6 +63,7 @@ class NeogeoMap : public ::testing::Test {
 
     MemoryMachine machine_;
     GameEntry game_;
+    std::unique_ptr<IdleInputPorts> idle_ports_;
 };
 
 TEST_F(NeogeoMap, MainCpuReadsEveryRange) {

@@ -10,6 +10,24 @@
 #include "driver.h"
 #include "drivers/neogeo.h"
 #include "errorlog.h"
+#include "inptport.h"
+
+// A working copy of a game's input list for the one ActiveMachine, with the ports rebuilt from it as at a
+// vblank with nothing pressed.
+class IdleInputPorts {
+  public:
+    explicit IdleInputPorts(const InputPort *list) {
+        if (list == nullptr) return;
+        do
+            rows_.push_back(*list);
+        while ((list++->type & IPT_KIND_MASK) != IPT_END);
+        active_machine->input_ports = rows_.data();
+        update_input_ports();
+    }
+
+  private:
+    std::vector<InputPort> rows_;
+};
 
 class ErrorLogCapture {
   public:
@@ -51,6 +69,7 @@ class NeogeoRegions {
         active_machine->input_ports = nullptr;
         active_machine->game = game;
         current_game = game;
+        idle_ports_.emplace_back(game != nullptr ? game->input_ports : nullptr);
     }
     ~NeogeoRegions() {
         *active_machine = saved_machine_;
@@ -72,6 +91,7 @@ class NeogeoRegions {
     ActiveMachine saved_machine_;
     const GameEntry *saved_game_;
     std::vector<uint8_t> blocks_[MAX_MEMORY_REGIONS];
+    std::vector<IdleInputPorts> idle_ports_; // built after the machine is saved, so restored after it
 };
 
 inline uint16_t host_word(const uint8_t *base, uint32_t offset) {
