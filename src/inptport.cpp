@@ -148,7 +148,8 @@ void direction_pass(InputPort *list) {
             continue;
         }
         if (!is_direction(kind)) continue;
-        int &time = press_time[player_of(row->type)][(kind - IPT_JOYSTICK_UP) / 4][(kind - IPT_JOYSTICK_UP) % 4];
+        int &time =
+            press_time[player_of(row->type)][(kind - IPT_JOYSTICK_UP) / 4][(kind - IPT_JOYSTICK_UP) % 4];
         if (row_is_down(row)) {
             if (time == 0) time = update_counter;
         } else {
@@ -386,8 +387,7 @@ void update_analog_port(int n) {
     int axis = kind == IPT_TRACK_Y || kind == IPT_AD_STICK_Y ? 1 : 0;
     bool clamped = kind == IPT_PADDLE || kind == IPT_AD_STICK_X || kind == IPT_AD_STICK_Y;
     bool stick = kind == IPT_AD_STICK_X || kind == IPT_AD_STICK_Y;
-    if (kind > IPT_AD_STICK_Y)
-        logerror("Oops, polling non analog device in update_analog_port()????\n");
+    if (kind > IPT_AD_STICK_Y) logerror("Oops, polling non analog device in update_analog_port()????\n");
 
     int def = a.default_value;
     int player = player_of(a.type);
@@ -408,8 +408,10 @@ void update_analog_port(int n) {
 
     if (stick) {
         if (delta == 0 && (a.type & IPF_CENTER)) {
-            if (value > def * 100 / s) delta = -100 / s;
-            else if (value < def * 100 / s) delta = 100 / s;
+            if (value > def * 100 / s)
+                delta = -100 / s;
+            else if (value < def * 100 / s)
+                delta = 100 / s;
         }
         StickAxis &joy = joystick_axis[player][axis];
         if (joy.current != 0 || joy.previous != 0) {
@@ -467,8 +469,14 @@ void reset_analog_inputs() {
     analog_reset.fill(true);
 }
 
+void forget_input_presses() {
+    row_pressed.fill(0);
+    impulse_left.fill(0);
+    std::memset(press_time, 0, sizeof press_time);
+}
+
 #define INPUT_PORT_READ(n)                                                                                   \
-    uint32_t input_port_##n##_read(uint32_t) {                                                              \
+    uint32_t input_port_##n##_read(uint32_t) {                                                               \
         return read_input_port(n);                                                                           \
     }
 INPUT_PORT_READ(0)

@@ -123,6 +123,9 @@ uint16_t read_input_port(int n);
 void update_analog_port(int n);
 // Every port's analog input starts again from its row's default at the next update.
 void reset_analog_inputs();
+// Nothing held, no impulse running: the state a new machine starts from (the state of a list must not
+// leak into another one's).
+void forget_input_presses();
 
 uint32_t input_port_0_read(uint32_t offset);
 uint32_t input_port_1_read(uint32_t offset);

@@ -189,6 +189,7 @@ int input_settings_load() {
             own_rows_match(in, own, rows) && working != nullptr && read_working_rows(in, working))
             read_counters(in);
     }
+    forget_input_presses();
     reset_analog_inputs();
     update_input_ports();
     return found;

@@ -26,7 +26,7 @@ std::array<bool, 256> reported{};
 int repeat_counter = 0;
 int repeat_multiplier = 1;
 
-int joystick_type = 0;      // row of the joystick table, 0 none
+int joystick_type = 0;        // row of the joystick table, 0 none
 uint32_t joystick_driver = 0; // the driver identifier of that row
 int mouse_enabled = 0;
 int led_state = 0;
@@ -34,26 +34,24 @@ int calibrating = 0;
 std::atomic<bool> window_closed{false};
 
 constexpr const char *KEY_NAMES[KEY_CODE_COUNT + 1] = {
-    "None",     "ESC",      "1",       "2",         "3",       "4",        "5",        "6",
-    "7",        "8",        "9",       "0",         "MINUS",   "EQUAL",    "BKSPACE",  "TAB",
-    "Q",        "W",        "E",       "R",         "T",       "Y",        "U",        "I",
-    "O",        "P",        "OPBRACE", "CLBRACE",   "ENTER",   "LCTRL",    "A",        "S",
-    "D",        "F",        "G",       "H",         "J",       "K",        "L",        "COLON",
-    "QUOTE",    "TILDE",    "LSHIFT",  "Error",     "Z",       "X",        "C",        "V",
-    "B",        "N",        "M",       "COMMA",     ".",       "SLASH",    "RSHIFT",   "*",
-    "ALT",      "SPACE",    "CAPSLOCK", "F1",       "F2",      "F3",       "F4",       "F5",
-    "F6",       "F7",       "F8",      "F9",        "F10",     "NUMLOCK",  "SCRLOCK",  "HOME",
-    "UP",       "PGUP",     "MINUS PAD", "LEFT",    "5 PAD",   "RIGHT",    "PLUS PAD", "END",
-    "DOWN",     "PGDN",     "INS",     "DEL",       "RCTRL",   "ALTGR",    "Error",    "F11",
-    "F12",      "Error",    "Error",   "Error",     "Error",   "Error",    "Error",    "Error",
-    "Error",    "Error",    "Error",   "Error",     "Error",   "1 PAD",    "2 PAD",    "3 PAD",
-    "4 PAD",    "Error",    "6 PAD",   "7 PAD",     "8 PAD",   "9 PAD",    "0 PAD",    ". PAD",
-    "= PAD",    "/ PAD",    "* PAD",   "ENTER PAD",
+    "None",    "ESC",   "1",         "2",     "3",        "4",       "5",        "6",         "7",
+    "8",       "9",     "0",         "MINUS", "EQUAL",    "BKSPACE", "TAB",      "Q",         "W",
+    "E",       "R",     "T",         "Y",     "U",        "I",       "O",        "P",         "OPBRACE",
+    "CLBRACE", "ENTER", "LCTRL",     "A",     "S",        "D",       "F",        "G",         "H",
+    "J",       "K",     "L",         "COLON", "QUOTE",    "TILDE",   "LSHIFT",   "Error",     "Z",
+    "X",       "C",     "V",         "B",     "N",        "M",       "COMMA",    ".",         "SLASH",
+    "RSHIFT",  "*",     "ALT",       "SPACE", "CAPSLOCK", "F1",      "F2",       "F3",        "F4",
+    "F5",      "F6",    "F7",        "F8",    "F9",       "F10",     "NUMLOCK",  "SCRLOCK",   "HOME",
+    "UP",      "PGUP",  "MINUS PAD", "LEFT",  "5 PAD",    "RIGHT",   "PLUS PAD", "END",       "DOWN",
+    "PGDN",    "INS",   "DEL",       "RCTRL", "ALTGR",    "Error",   "F11",      "F12",       "Error",
+    "Error",   "Error", "Error",     "Error", "Error",    "Error",   "Error",    "Error",     "Error",
+    "Error",   "Error", "1 PAD",     "2 PAD", "3 PAD",    "4 PAD",   "Error",    "6 PAD",     "7 PAD",
+    "8 PAD",   "9 PAD", "0 PAD",     ". PAD", "= PAD",    "/ PAD",   "* PAD",    "ENTER PAD",
 };
 
 constexpr const char *JOY_GROUP_NAMES[JOY_CODES_PER_STICK] = {
-    "Left",     "Right",    "Up",       "Down",     "Button A", "Button B",  "Button C",  "Button D",
-    "Button E", "Button F", "Button G", "Button H", "Button I", "Button J",  "Any Button",
+    "Left",     "Right",    "Up",       "Down",     "Button A", "Button B", "Button C",   "Button D",
+    "Button E", "Button F", "Button G", "Button H", "Button I", "Button J", "Any Button",
 };
 
 const std::array<std::string, JOY_CODE_COUNT + 1> &joystick_names() {
@@ -84,7 +82,7 @@ void note_window_closed() {
 
 int frames_per_second() {
     return current_spec != nullptr && current_spec->frames_per_second > 0 ? current_spec->frames_per_second
-                                                                           : 60;
+                                                                          : 60;
 }
 
 // Loads the saved calibration or installs the type's driver; 0 when a joystick driver stands.
@@ -156,56 +154,34 @@ int input_led_state() {
 int map_ui_key(int code) {
     InputHost &host = input_host();
     switch (code) {
-    case UI_KEY_QUIT:
-        return 0;
-    case UI_KEY_CANCEL:
-        return KEY_ESC;
-    case UI_KEY_RESET:
-        return KEY_F3;
+    case UI_KEY_QUIT: return 0;
+    case UI_KEY_CANCEL: return KEY_ESC;
+    case UI_KEY_RESET: return KEY_F3;
     case UI_KEY_PAUSE:
-    case UI_KEY_RESUME:
-        return KEY_P;
-    case UI_KEY_SETUP:
-        return KEY_TAB;
-    case UI_KEY_SLIDERS:
-        return game_options.debug ? 0 : KEY_TILDE;
-    case UI_KEY_GFX_VIEWER:
-        return KEY_F4;
-    case UI_KEY_FRAMESKIP:
-        return KEY_F9;
-    case UI_KEY_THROTTLE:
-        return KEY_F10;
+    case UI_KEY_RESUME: return KEY_P;
+    case UI_KEY_SETUP: return KEY_TAB;
+    case UI_KEY_SLIDERS: return game_options.debug ? 0 : KEY_TILDE;
+    case UI_KEY_GFX_VIEWER: return KEY_F4;
+    case UI_KEY_FRAMESKIP: return KEY_F9;
+    case UI_KEY_THROTTLE: return KEY_F10;
     case UI_KEY_SHOW_FPS: {
         bool shift = host.key_held(KEY_LSHIFT) || host.key_held(KEY_RSHIFT);
         bool control = host.key_held(KEY_LCTRL) || host.key_held(KEY_RCTRL);
         return shift || control ? 0 : KEY_F11;
     }
-    case UI_KEY_SHOW_PROFILER:
-        return host.key_held(KEY_LSHIFT) || host.key_held(KEY_RSHIFT) ? KEY_F11 : 0;
-    case UI_KEY_CONTROL_F11:
-        return host.key_held(KEY_LCTRL) || host.key_held(KEY_RCTRL) ? KEY_F11 : 0;
-    case UI_KEY_SNAPSHOT:
-        return KEY_F12;
-    case UI_KEY_CHEAT_TOGGLE:
-        return KEY_F5;
-    case UI_KEY_DEBUG_TILDE:
-        return game_options.debug ? KEY_TILDE : 0;
-    case UI_KEY_LEFT:
-        return KEY_LEFT;
-    case UI_KEY_RIGHT:
-        return KEY_RIGHT;
-    case UI_KEY_UP:
-        return KEY_UP;
-    case UI_KEY_DOWN:
-        return KEY_DOWN;
-    case UI_KEY_SELECT:
-        return KEY_ENTER;
-    case UI_KEY_SAVE_STATE:
-        return KEY_F6;
-    case UI_KEY_LOAD_STATE:
-        return KEY_F7;
-    default:
-        return code;
+    case UI_KEY_SHOW_PROFILER: return host.key_held(KEY_LSHIFT) || host.key_held(KEY_RSHIFT) ? KEY_F11 : 0;
+    case UI_KEY_CONTROL_F11: return host.key_held(KEY_LCTRL) || host.key_held(KEY_RCTRL) ? KEY_F11 : 0;
+    case UI_KEY_SNAPSHOT: return KEY_F12;
+    case UI_KEY_CHEAT_TOGGLE: return KEY_F5;
+    case UI_KEY_DEBUG_TILDE: return game_options.debug ? KEY_TILDE : 0;
+    case UI_KEY_LEFT: return KEY_LEFT;
+    case UI_KEY_RIGHT: return KEY_RIGHT;
+    case UI_KEY_UP: return KEY_UP;
+    case UI_KEY_DOWN: return KEY_DOWN;
+    case UI_KEY_SELECT: return KEY_ENTER;
+    case UI_KEY_SAVE_STATE: return KEY_F6;
+    case UI_KEY_LOAD_STATE: return KEY_F7;
+    default: return code;
     }
 }
 
@@ -278,10 +254,8 @@ int osd_key_reserved(int code) {
     case KEY_F5:
     case KEY_F9:
     case KEY_F10:
-    case KEY_F11:
-        return 1;
-    default:
-        return 0;
+    case KEY_F11: return 1;
+    default: return 0;
     }
 }
 
@@ -303,8 +277,8 @@ int osd_joy_down(int code) {
     // The mouse buttons stand in for the first joystick's first three buttons.
     if (stick == 0 && mouse_enabled) {
         int buttons = host.mouse_buttons();
-        if ((within == 5 && (buttons & 1)) || (within == 6 && (buttons & 2)) || (within == 7 && (buttons & 4)) ||
-            (within == 15 && buttons != 0))
+        if ((within == 5 && (buttons & 1)) || (within == 6 && (buttons & 2)) ||
+            (within == 7 && (buttons & 4)) || (within == 15 && buttons != 0))
             return 1;
     }
     if (host.joystick_count() <= stick) return 0;
@@ -333,7 +307,8 @@ void osd_joy_calibrate_start() {
 const char *osd_joy_calibrate_prompt() {
     InputHost &host = input_host();
     for (; calibrating < host.joystick_count(); calibrating++)
-        if (host.joystick_needs_calibration(calibrating)) return host.joystick_calibration_prompt(calibrating);
+        if (host.joystick_needs_calibration(calibrating))
+            return host.joystick_calibration_prompt(calibrating);
     return nullptr;
 }
 

@@ -23,39 +23,105 @@ struct KeyPair {
 // library's keys of those names. Scan code 55, the old "PrtSc *" key, is the library's print-screen key,
 // so that the keypad's asterisk (114) keeps a key of its own.
 constexpr KeyPair KEY_TABLE[] = {
-    {1, __allegro_KEY_ESC},          {2, __allegro_KEY_1},          {3, __allegro_KEY_2},
-    {4, __allegro_KEY_3},            {5, __allegro_KEY_4},          {6, __allegro_KEY_5},
-    {7, __allegro_KEY_6},            {8, __allegro_KEY_7},          {9, __allegro_KEY_8},
-    {10, __allegro_KEY_9},           {11, __allegro_KEY_0},         {12, __allegro_KEY_MINUS},
-    {13, __allegro_KEY_EQUALS},      {14, __allegro_KEY_BACKSPACE}, {15, __allegro_KEY_TAB},
-    {16, __allegro_KEY_Q},           {17, __allegro_KEY_W},         {18, __allegro_KEY_E},
-    {19, __allegro_KEY_R},           {20, __allegro_KEY_T},         {21, __allegro_KEY_Y},
-    {22, __allegro_KEY_U},           {23, __allegro_KEY_I},         {24, __allegro_KEY_O},
-    {25, __allegro_KEY_P},           {26, __allegro_KEY_OPENBRACE}, {27, __allegro_KEY_CLOSEBRACE},
-    {28, __allegro_KEY_ENTER},       {29, __allegro_KEY_LCONTROL},  {30, __allegro_KEY_A},
-    {31, __allegro_KEY_S},           {32, __allegro_KEY_D},         {33, __allegro_KEY_F},
-    {34, __allegro_KEY_G},           {35, __allegro_KEY_H},         {36, __allegro_KEY_J},
-    {37, __allegro_KEY_K},           {38, __allegro_KEY_L},         {39, __allegro_KEY_COLON},
-    {40, __allegro_KEY_QUOTE},       {41, __allegro_KEY_TILDE},     {42, __allegro_KEY_LSHIFT},
-    {44, __allegro_KEY_Z},           {45, __allegro_KEY_X},         {46, __allegro_KEY_C},
-    {47, __allegro_KEY_V},           {48, __allegro_KEY_B},         {49, __allegro_KEY_N},
-    {50, __allegro_KEY_M},           {51, __allegro_KEY_COMMA},     {52, __allegro_KEY_STOP},
-    {53, __allegro_KEY_SLASH},       {54, __allegro_KEY_RSHIFT},    {55, __allegro_KEY_PRTSCR},
-    {56, __allegro_KEY_ALT},         {57, __allegro_KEY_SPACE},     {58, __allegro_KEY_CAPSLOCK},
-    {59, __allegro_KEY_F1},          {60, __allegro_KEY_F2},        {61, __allegro_KEY_F3},
-    {62, __allegro_KEY_F4},          {63, __allegro_KEY_F5},        {64, __allegro_KEY_F6},
-    {65, __allegro_KEY_F7},          {66, __allegro_KEY_F8},        {67, __allegro_KEY_F9},
-    {68, __allegro_KEY_F10},         {69, __allegro_KEY_NUMLOCK},   {70, __allegro_KEY_SCRLOCK},
-    {71, __allegro_KEY_HOME},        {72, __allegro_KEY_UP},        {73, __allegro_KEY_PGUP},
-    {74, __allegro_KEY_MINUS_PAD},   {75, __allegro_KEY_LEFT},      {76, __allegro_KEY_5_PAD},
-    {77, __allegro_KEY_RIGHT},       {78, __allegro_KEY_PLUS_PAD},  {79, __allegro_KEY_END},
-    {80, __allegro_KEY_DOWN},        {81, __allegro_KEY_PGDN},      {82, __allegro_KEY_INSERT},
-    {83, __allegro_KEY_DEL},         {84, __allegro_KEY_RCONTROL},  {85, __allegro_KEY_ALTGR},
-    {87, __allegro_KEY_F11},         {88, __allegro_KEY_F12},       {101, __allegro_KEY_1_PAD},
-    {102, __allegro_KEY_2_PAD},      {103, __allegro_KEY_3_PAD},    {104, __allegro_KEY_4_PAD},
-    {106, __allegro_KEY_6_PAD},      {107, __allegro_KEY_7_PAD},    {108, __allegro_KEY_8_PAD},
-    {109, __allegro_KEY_9_PAD},      {110, __allegro_KEY_0_PAD},    {111, __allegro_KEY_DEL_PAD},
-    {112, __allegro_KEY_EQUALS_PAD}, {113, __allegro_KEY_SLASH_PAD}, {114, __allegro_KEY_ASTERISK},
+    {1, __allegro_KEY_ESC},
+    {2, __allegro_KEY_1},
+    {3, __allegro_KEY_2},
+    {4, __allegro_KEY_3},
+    {5, __allegro_KEY_4},
+    {6, __allegro_KEY_5},
+    {7, __allegro_KEY_6},
+    {8, __allegro_KEY_7},
+    {9, __allegro_KEY_8},
+    {10, __allegro_KEY_9},
+    {11, __allegro_KEY_0},
+    {12, __allegro_KEY_MINUS},
+    {13, __allegro_KEY_EQUALS},
+    {14, __allegro_KEY_BACKSPACE},
+    {15, __allegro_KEY_TAB},
+    {16, __allegro_KEY_Q},
+    {17, __allegro_KEY_W},
+    {18, __allegro_KEY_E},
+    {19, __allegro_KEY_R},
+    {20, __allegro_KEY_T},
+    {21, __allegro_KEY_Y},
+    {22, __allegro_KEY_U},
+    {23, __allegro_KEY_I},
+    {24, __allegro_KEY_O},
+    {25, __allegro_KEY_P},
+    {26, __allegro_KEY_OPENBRACE},
+    {27, __allegro_KEY_CLOSEBRACE},
+    {28, __allegro_KEY_ENTER},
+    {29, __allegro_KEY_LCONTROL},
+    {30, __allegro_KEY_A},
+    {31, __allegro_KEY_S},
+    {32, __allegro_KEY_D},
+    {33, __allegro_KEY_F},
+    {34, __allegro_KEY_G},
+    {35, __allegro_KEY_H},
+    {36, __allegro_KEY_J},
+    {37, __allegro_KEY_K},
+    {38, __allegro_KEY_L},
+    {39, __allegro_KEY_COLON},
+    {40, __allegro_KEY_QUOTE},
+    {41, __allegro_KEY_TILDE},
+    {42, __allegro_KEY_LSHIFT},
+    {44, __allegro_KEY_Z},
+    {45, __allegro_KEY_X},
+    {46, __allegro_KEY_C},
+    {47, __allegro_KEY_V},
+    {48, __allegro_KEY_B},
+    {49, __allegro_KEY_N},
+    {50, __allegro_KEY_M},
+    {51, __allegro_KEY_COMMA},
+    {52, __allegro_KEY_STOP},
+    {53, __allegro_KEY_SLASH},
+    {54, __allegro_KEY_RSHIFT},
+    {55, __allegro_KEY_PRTSCR},
+    {56, __allegro_KEY_ALT},
+    {57, __allegro_KEY_SPACE},
+    {58, __allegro_KEY_CAPSLOCK},
+    {59, __allegro_KEY_F1},
+    {60, __allegro_KEY_F2},
+    {61, __allegro_KEY_F3},
+    {62, __allegro_KEY_F4},
+    {63, __allegro_KEY_F5},
+    {64, __allegro_KEY_F6},
+    {65, __allegro_KEY_F7},
+    {66, __allegro_KEY_F8},
+    {67, __allegro_KEY_F9},
+    {68, __allegro_KEY_F10},
+    {69, __allegro_KEY_NUMLOCK},
+    {70, __allegro_KEY_SCRLOCK},
+    {71, __allegro_KEY_HOME},
+    {72, __allegro_KEY_UP},
+    {73, __allegro_KEY_PGUP},
+    {74, __allegro_KEY_MINUS_PAD},
+    {75, __allegro_KEY_LEFT},
+    {76, __allegro_KEY_5_PAD},
+    {77, __allegro_KEY_RIGHT},
+    {78, __allegro_KEY_PLUS_PAD},
+    {79, __allegro_KEY_END},
+    {80, __allegro_KEY_DOWN},
+    {81, __allegro_KEY_PGDN},
+    {82, __allegro_KEY_INSERT},
+    {83, __allegro_KEY_DEL},
+    {84, __allegro_KEY_RCONTROL},
+    {85, __allegro_KEY_ALTGR},
+    {87, __allegro_KEY_F11},
+    {88, __allegro_KEY_F12},
+    {101, __allegro_KEY_1_PAD},
+    {102, __allegro_KEY_2_PAD},
+    {103, __allegro_KEY_3_PAD},
+    {104, __allegro_KEY_4_PAD},
+    {106, __allegro_KEY_6_PAD},
+    {107, __allegro_KEY_7_PAD},
+    {108, __allegro_KEY_8_PAD},
+    {109, __allegro_KEY_9_PAD},
+    {110, __allegro_KEY_0_PAD},
+    {111, __allegro_KEY_DEL_PAD},
+    {112, __allegro_KEY_EQUALS_PAD},
+    {113, __allegro_KEY_SLASH_PAD},
+    {114, __allegro_KEY_ASTERISK},
     {115, __allegro_KEY_ENTER_PAD},
 };
 
@@ -93,8 +159,8 @@ int library_joystick_type(uint32_t driver) {
     if (has_driver(static_cast<int>(driver))) return static_cast<int>(driver);
     static bool told = false;
     if (!told) {
-        logerror("Joystick driver %c%c%c%c is not available here, using autodetection\n",
-                 char(driver >> 24), char(driver >> 16), char(driver >> 8), char(driver));
+        logerror("Joystick driver %c%c%c%c is not available here, using autodetection\n", char(driver >> 24),
+                 char(driver >> 16), char(driver >> 8), char(driver));
         told = true;
     }
     return JOY_TYPE_AUTODETECT;
@@ -146,8 +212,9 @@ class AllegroInputHost final : public InputHost {
         if (library_running()) ::remove_joystick();
     }
     const char *joystick_driver_name() override {
-        return joystick_driver != nullptr && joystick_driver->ascii_name != nullptr ? joystick_driver->ascii_name
-                                                                                    : "";
+        return joystick_driver != nullptr && joystick_driver->ascii_name != nullptr
+                   ? joystick_driver->ascii_name
+                   : "";
     }
     const char *joystick_driver_description() override {
         return joystick_driver != nullptr && joystick_driver->desc != nullptr ? joystick_driver->desc : "";
@@ -164,7 +231,9 @@ class AllegroInputHost final : public InputHost {
     bool joystick_button(int j, int button) override {
         return j >= 0 && j < num_joysticks && button < joy[j].num_buttons && joy[j].button[button].b != 0;
     }
-    int joystick_axis(int j, int axis) override { return stick_usable(j) ? joy[j].stick[0].axis[axis].pos : 0; }
+    int joystick_axis(int j, int axis) override {
+        return stick_usable(j) ? joy[j].stick[0].axis[axis].pos : 0;
+    }
     bool joystick_needs_calibration(int j) override {
         return j >= 0 && j < num_joysticks && (joy[j].flags & JOYFLAG_CALIBRATE) != 0;
     }

@@ -1,0 +1,439 @@
+// Keyboard, joysticks and mouse as the rest of the system sees them: the user-interface key map, the held,
+// edge, repeat and new-key tests, names, joystick install and calibration, the mouse, the LEDs and the
+// scan-code table of the graphics library; devices come from a stand-in, and once from the library's
+// stub driver, whose keyboard never reports a key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../file_helpers.h"
+#include "dos/host/allegro_start.h"
+#include "dos/host/keys.h"
+#include "dos/input.h"
+#include "dos/options.h"
+#include "errorlog.h"
+#include "fake_input_host.h"
+#include "inputcodes.h"
+#include "osdepend.h"
+
+namespace {
+
+std::string read_all(FILE *f) {
+    std::string text;
+    std::rewind(f);
+    for (int ch; (ch = std::fgetc(f)) != EOF;)
+        text += static_cast<char>(ch);
+    return text;
+}
+
+class Input : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_options = {};
+        input_options.mouse = 1;
+        game_options.debug = 0;
+        log_ = std::tmpfile();
+        error_log = log_;
+    }
+    void TearDown() override {
+        input_close();
+        error_log = nullptr;
+        std::fclose(log_);
+    }
+    std::string log() { return read_all(log_); }
+    // Every edge and repeat state back to "released".
+    void release_everything() {
+        host.release_all();
+        host.mice_buttons = 0;
+        osd_scan_new_key();
+        for (int code = 1; code < 256; code++)
+            osd_key_pressed_once(code);
+    }
+
+    FakeInputHost host;
+    FILE *log_ = nullptr;
+};
+
+TEST_F(Input, UserInterfaceCodesMapToTheirKeys) {
+    struct Case {
+        int code;
+        int shift, control, debug;
+        int key;
+    };
+    const Case cases[] = {
+        {UI_KEY_QUIT, 0, 0, 0, 0},
+        {UI_KEY_CANCEL, 0, 0, 0, KEY_ESC},
+        {UI_KEY_RESET, 0, 0, 0, KEY_F3},
+        {UI_KEY_PAUSE, 0, 0, 0, KEY_P},
+        {UI_KEY_RESUME, 0, 0, 0, KEY_P},
+        {UI_KEY_SETUP, 0, 0, 0, KEY_TAB},
+        {UI_KEY_SLIDERS, 0, 0, 0, KEY_TILDE},
+        {UI_KEY_SLIDERS, 0, 0, 1, 0},
+        {UI_KEY_DEBUG_TILDE, 0, 0, 0, 0},
+        {UI_KEY_DEBUG_TILDE, 0, 0, 1, KEY_TILDE},
+        {UI_KEY_GFX_VIEWER, 0, 0, 0, KEY_F4},
+        {UI_KEY_FRAMESKIP, 0, 0, 0, KEY_F9},
+        {UI_KEY_THROTTLE, 0, 0, 0, KEY_F10},
+        {UI_KEY_SHOW_FPS, 0, 0, 0, KEY_F11},
+        {UI_KEY_SHOW_FPS, KEY_LSHIFT, 0, 0, 0},
+        {UI_KEY_SHOW_FPS, 0, KEY_RCTRL, 0, 0},
+        {UI_KEY_SHOW_PROFILER, 0, 0, 0, 0},
+        {UI_KEY_SHOW_PROFILER, KEY_RSHIFT, 0, 0, KEY_F11},
+        {UI_KEY_CONTROL_F11, 0, 0, 0, 0},
+        {UI_KEY_CONTROL_F11, 0, KEY_LCTRL, 0, KEY_F11},
+        {UI_KEY_SNAPSHOT, 0, 0, 0, KEY_F12},
+        {UI_KEY_CHEAT_TOGGLE, 0, 0, 0, KEY_F5},
+        {UI_KEY_LEFT, 0, 0, 0, KEY_LEFT},
+        {UI_KEY_RIGHT, 0, 0, 0, KEY_RIGHT},
+        {UI_KEY_UP, 0, 0, 0, KEY_UP},
+        {UI_KEY_DOWN, 0, 0, 0, KEY_DOWN},
+        {UI_KEY_SELECT, 0, 0, 0, KEY_ENTER},
+        {UI_KEY_SAVE_STATE, 0, 0, 0, KEY_F6},
+        {UI_KEY_LOAD_STATE, 0, 0, 0, KEY_F7},
+        {150, 0, 0, 0, 150}, // no function: unchanged
+        {KEY_A, 0, 0, 0, KEY_A},
+    };
+    for (const Case &c : cases) {
+        host.release_all();
+        game_options.debug = c.debug;
+        if (c.shift) host.keys[c.shift] = true;
+        if (c.control) host.keys[c.control] = true;
+        EXPECT_EQ(map_ui_key(c.code), c.key) << c.code << " shift " << c.shift << " control " << c.control;
+    }
+}
+
+TEST_F(Input, QuitIsNeverPressedAndShiftF11IsTheProfilerKey) {
+    host.keys.fill(true); // every key held
+    EXPECT_EQ(osd_key_down(UI_KEY_QUIT), 0);
+    EXPECT_EQ(osd_key_pressed_once(UI_KEY_QUIT), 0);
+    host.release_all();
+    host.keys[KEY_F11] = host.keys[KEY_LSHIFT] = true;
+    EXPECT_NE(osd_key_down(UI_KEY_SHOW_PROFILER), 0);
+    EXPECT_EQ(osd_key_down(UI_KEY_SHOW_FPS), 0);
+    EXPECT_EQ(osd_key_down(0), 0);
+    EXPECT_EQ(osd_key_down(116), 0);
+}
+
+TEST_F(Input, PressedOnceReportsAHeldKeyOnlyOnItsFirstCall) {
+    release_everything();
+    host.keys[KEY_F12] = true;
+    EXPECT_EQ(osd_key_pressed_once(UI_KEY_SNAPSHOT), 1);
+    for (int frame = 0; frame < 50; frame++)
+        EXPECT_EQ(osd_key_pressed_once(UI_KEY_SNAPSHOT), 0) << frame;
+    host.keys[KEY_F12] = false;
+    EXPECT_EQ(osd_key_pressed_once(UI_KEY_SNAPSHOT), 0);
+    host.keys[KEY_F12] = true;
+    EXPECT_EQ(osd_key_pressed_once(UI_KEY_SNAPSHOT), 1) << "a new press";
+    // The flag belongs to the key the code maps to: F12 itself is the same press.
+    EXPECT_EQ(osd_key_pressed_once(KEY_F12), 0);
+}
+
+TEST_F(Input, RepeatFiresAtOnceThenAfterThreeTimesTheSpeedThenEverySpeed) {
+    release_everything();
+    host.keys[KEY_LEFT] = true;
+    std::vector<int> fired;
+    for (int call = 0; call < 60; call++)
+        if (osd_key_pressed_repeat(UI_KEY_LEFT, 8)) fired.push_back(call);
+    // Speed 8 at 60 frames a second: the first call, the 25th after it, then every 9th.
+    EXPECT_EQ(fired, (std::vector<int>{0, 25, 34, 43, 52}));
+    host.keys[KEY_LEFT] = false;
+    EXPECT_EQ(osd_key_pressed_repeat(UI_KEY_LEFT, 8), 0);
+    host.keys[KEY_LEFT] = true;
+    EXPECT_EQ(osd_key_pressed_repeat(UI_KEY_LEFT, 8), 1) << "released and pressed again";
+}
+
+TEST_F(Input, NewKeyScanReportsTheHighestHeldKeyOnce) {
+    release_everything();
+    EXPECT_EQ(osd_scan_new_key(), 0);
+    host.keys[KEY_A] = host.keys[KEY_ENTER_PAD] = true;
+    EXPECT_EQ(osd_scan_new_key(), KEY_ENTER_PAD);
+    EXPECT_EQ(osd_scan_new_key(), 0) << "the highest held key was reported already";
+    host.keys[KEY_ENTER_PAD] = false;
+    EXPECT_EQ(osd_scan_new_key(), KEY_A);
+    host.keys[KEY_Z] = true;
+    EXPECT_EQ(osd_key_pressed_once(UI_KEY_ANY), 1);
+    EXPECT_EQ(osd_key_pressed_once(UI_KEY_ANY), 0);
+}
+
+TEST_F(Input, WaitKeyEmptiesTheBufferFirstAndGivesTheScanCode) {
+    host.key_queue = {KEY_RCTRL};
+    EXPECT_EQ(osd_wait_key(), KEY_RCTRL);
+    EXPECT_EQ(host.calls.back(), "clear_key_buffer");
+    EXPECT_EQ(osd_wait_key_copy(), 0);
+}
+
+TEST_F(Input, KeyAndJoystickNames) {
+    struct Case {
+        int code;
+        const char *key, *joystick;
+    };
+    const Case cases[] = {
+        {0, "None", "None"},       {1, "ESC", "Left"},
+        {15, "TAB", "Any Button"}, {16, "Q", "J2 Left"},
+        {20, "T", "J2 Button A"},  {43, "Error", "J3 Button I"},
+        {46, "C", "J4 Left"},      {60, "F2", "J4 Any Button"},
+        {61, "F3", "Unknown"},     {85, "ALTGR", "Unknown"},
+        {86, "Error", "Unknown"},  {52, ".", "J4 Button C"},
+        {112, "= PAD", "Unknown"}, {115, "ENTER PAD", "Unknown"},
+        {116, "None", "Unknown"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_STREQ(osd_key_name(c.code), c.key) << c.code;
+        EXPECT_STREQ(osd_joy_name(c.code), c.joystick) << c.code;
+    }
+    const int reserved[] = {KEY_ESC, KEY_TAB, KEY_P,  KEY_TILDE, KEY_F3,
+                            KEY_F4,  KEY_F5,  KEY_F9, KEY_F10,   KEY_F11};
+    int count = 0;
+    for (int code = 0; code <= 120; code++)
+        count += osd_key_reserved(code);
+    EXPECT_EQ(count, 10);
+    for (int code : reserved)
+        EXPECT_EQ(osd_key_reserved(code), 1) << code;
+}
+
+TEST_F(Input, JoystickCodesReadTheirStickAndTheMouseButtons) {
+    input_options.joystick_type = 1;
+    input_options.joystick_driver = 0x53544420;
+    input_open();
+    host.joysticks = 4;
+    struct Case {
+        const char *what;
+        int joysticks, mouse_buttons;
+        int j, direction, button;
+        int code;
+        int down;
+    };
+    const Case cases[] = {
+        {"joystick 4 button 7 is any button", 4, 0, 3, -1, 6, JOY4_ANY_BUTTON, 1},
+        {"joystick 4 button 7 is not button A", 4, 0, 3, -1, 6, JOY4_BUTTON_A, 0},
+        {"joystick 4 button 7 is button G", 4, 0, 3, -1, 6, JOY4_BUTTON_G, 1},
+        {"joystick 2 up", 4, 0, 1, 2, -1, JOY2_UP, 1},
+        {"joystick 2 up is not down", 4, 0, 1, 2, -1, JOY2_DOWN, 0},
+        {"joystick 1 right", 4, 0, 0, 1, -1, JOY_RIGHT, 1},
+        {"beyond the codes", 4, 0, 3, -1, 9, 61, 0},
+        {"code 0", 4, 0, 0, 0, -1, 0, 0},
+        {"fewer joysticks than the group", 2, 0, 2, -1, 0, JOY3_BUTTON_A, 0},
+        {"mouse button 2 without a joystick", 0, 2, 0, -1, -1, JOY_BUTTON_B, 1},
+        {"mouse button 3", 0, 4, 0, -1, -1, JOY_BUTTON_C, 1},
+        {"mouse button 1 is no button B", 0, 1, 0, -1, -1, JOY_BUTTON_B, 0},
+        {"any mouse button", 0, 4, 0, -1, -1, JOY_ANY_BUTTON, 1},
+        {"the mouse stands in for joystick 1 only", 0, 2, 0, -1, -1, JOY2_BUTTON_B, 0},
+    };
+    for (const Case &c : cases) {
+        host.release_all();
+        host.joysticks = c.joysticks;
+        host.mice_buttons = c.mouse_buttons;
+        if (c.direction >= 0) host.direction[c.j][c.direction] = true;
+        if (c.button >= 0) host.button[c.j][c.button] = true;
+        EXPECT_EQ(osd_joy_down(c.code) != 0, c.down != 0) << c.what;
+    }
+}
+
+TEST_F(Input, MouseOptionOffNeverInstallsTheMouse) {
+    input_options.mouse = 0;
+    input_open();
+    for (const std::string &call : host.calls)
+        EXPECT_NE(call, "install_mouse");
+    host.mice_buttons = 7;
+    host.mickey_x = 5;
+    EXPECT_EQ(osd_joy_down(JOY_ANY_BUTTON), 0);
+    int dx = -1, dy = -1;
+    osd_mouse_delta(0, &dx, &dy);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+}
+
+TEST_F(Input, MouseMovesPlayerOneOnly) {
+    input_open();
+    host.mickey_x = 7;
+    host.mickey_y = -3;
+    int dx, dy;
+    osd_mouse_delta(1, &dx, &dy);
+    EXPECT_EQ(dx, 0);
+    osd_mouse_delta(0, &dx, &dy);
+    EXPECT_EQ(dx, 7);
+    EXPECT_EQ(dy, -3);
+}
+
+TEST_F(Input, JoystickInstallByCalibrationOrType) {
+    constexpr uint32_t STD = 0x53544420, GPRO = 0x4750524f;
+    struct Case {
+        const char *what;
+        int type;
+        uint32_t driver;
+        bool saved;
+        uint32_t saved_driver;
+        bool present;
+        const char *log;
+        const char *out;
+        int installed;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no joystick type", 0, 0, true, STD, true, "", "", 0, {"install_keyboard", "install_mouse"}},
+        {"calibration of this joystick",
+         1,
+         STD,
+         true,
+         STD,
+         true,
+         "Installed Fake stick\n",
+         "",
+         1,
+         {"install_keyboard", "load_calibration", "install_mouse"}},
+        {"no calibration",
+         1,
+         STD,
+         false,
+         0,
+         true,
+         "No calibration data found\nInstalled Fake stick\n",
+         "",
+         1,
+         {"install_keyboard", "load_calibration", "install_joystick", "install_mouse"}},
+        {"calibration of another joystick",
+         9,
+         GPRO,
+         true,
+         STD,
+         true,
+         "Calibration data is from different joystick\nInstalled Fake stick\n",
+         "",
+         1,
+         {"install_keyboard", "load_calibration", "remove_joystick", "install_joystick", "install_mouse"}},
+        {"no joystick there",
+         1,
+         STD,
+         false,
+         0,
+         false,
+         "No calibration data found\nJoystick not found\n",
+         "Joystick not found.\n",
+         0,
+         {"install_keyboard", "load_calibration", "install_joystick", "install_mouse"}},
+    };
+    for (const Case &c : cases) {
+        std::fclose(log_);
+        log_ = std::tmpfile();
+        error_log = log_;
+        host.calls.clear();
+        host.installed_driver = 0;
+        host.calibration_saved = c.saved;
+        host.calibrated_driver = c.saved_driver;
+        host.joystick_present = c.present;
+        input_options.joystick_type = c.type;
+        input_options.joystick_driver = c.driver;
+        test_files::ConsoleCapture console;
+        input_open();
+        EXPECT_EQ(console.out(), c.out) << c.what;
+        EXPECT_EQ(log(), c.log) << c.what;
+        EXPECT_EQ(osd_joystick_installed(), c.installed) << c.what;
+        EXPECT_EQ(host.calls, c.calls) << c.what;
+    }
+}
+
+TEST_F(Input, PollingAndAnalogSticksNeedAnInstalledJoystick) {
+    host.joysticks = 2;
+    host.axis[1][0] = -90;
+    host.axis[1][1] = 40;
+    input_open(); // no joystick type
+    osd_poll_joysticks();
+    int x = 1, y = 1;
+    osd_analog_joy(1, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(host.calls.back(), "install_mouse") << "no poll without a joystick";
+    input_options.joystick_type = 1;
+    input_options.joystick_driver = 0x53544420;
+    input_open();
+    osd_poll_joysticks();
+    EXPECT_EQ(host.calls.back(), "poll_joysticks");
+    osd_analog_joy(1, &x, &y);
+    EXPECT_EQ(x, -90);
+    EXPECT_EQ(y, 40);
+    osd_analog_joy(2, &x, &y);
+    EXPECT_EQ(x, 0) << "a joystick that is not there";
+}
+
+TEST_F(Input, CalibrationWalksTheJoysticksThatNeedIt) {
+    input_options.joystick_type = 1;
+    input_options.joystick_driver = 0x53544420;
+    input_open();
+    host.joysticks = 3;
+    host.needs_calibration = {true, false, true, false};
+    host.calls.clear();
+    osd_joy_calibrate_start();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"remove_joystick", "install_joystick"}));
+    ASSERT_NE(osd_joy_calibrate_prompt(), nullptr);
+    EXPECT_STREQ(osd_joy_calibrate_prompt(), "Centre joystick 0");
+    osd_joy_calibrate_step();
+    EXPECT_STREQ(osd_joy_calibrate_prompt(), "Centre joystick 2") << "joystick 1 needs nothing";
+    osd_joy_calibrate_step();
+    EXPECT_EQ(osd_joy_calibrate_prompt(), nullptr);
+    osd_joy_calibrate_save();
+    EXPECT_EQ(host.calls.back(), "save_calibration");
+}
+
+TEST_F(Input, LedStateIsSentOnlyWhenItChanges) {
+    input_open();
+    EXPECT_EQ(host.leds_sent, (std::vector<int>{0})) << "all LEDs off at the start";
+    osd_set_led(1, 1);
+    osd_set_led(1, 1);
+    osd_set_led(3, 1);
+    osd_set_led(0, 1);
+    osd_set_led(2, 1);
+    osd_set_led(1, 0);
+    EXPECT_EQ(host.leds_sent, (std::vector<int>{0, 0x400, 0x600, 0x700, 0x300}));
+    EXPECT_EQ(input_led_state(), LED_FLAG_NUM_LOCK | LED_FLAG_SCROLL_LOCK);
+}
+
+TEST_F(Input, ClosingTheWindowIsRememberedUntilTheNextRun) {
+    input_open();
+    EXPECT_EQ(osd_window_closed(), 0);
+    ASSERT_NE(host.close_action, nullptr);
+    host.close_action();
+    EXPECT_EQ(osd_window_closed(), 1);
+    input_close();
+    EXPECT_EQ(host.close_action, nullptr) << "no action once the devices are closed";
+    input_open();
+    EXPECT_EQ(osd_window_closed(), 0);
+}
+
+// The one table between scan codes and the library's keys: every named key has its own library key and
+// comes back as itself; the codes without a key have none.
+TEST(KeyTable, EveryNamedScanCodeMapsToItsOwnLibraryKeyAndBack) {
+    std::vector<int> seen;
+    for (int scan = 1; scan <= KEY_CODE_COUNT; scan++) {
+        int library = scan_to_library_key(scan);
+        if (std::string(osd_key_name(scan)) == "Error") {
+            EXPECT_EQ(library, 0) << scan;
+            continue;
+        }
+        ASSERT_NE(library, 0) << scan;
+        EXPECT_EQ(library_key_to_scan(library), scan) << scan;
+        for (int other : seen)
+            EXPECT_NE(other, library) << scan;
+        seen.push_back(library);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(scan_to_library_key(0), 0);
+    EXPECT_EQ(scan_to_library_key(116), 0);
+    EXPECT_EQ(library_key_to_scan(0), 0);
+    EXPECT_EQ(library_key_to_scan(100000), 0);
+}
+
+// With no display the library runs on its stub driver: the run's keyboard is the library's own and never
+// reports a key.
+TEST(HeadlessKeyboard, ReportsNothingPressed) {
+    unsetenv("DISPLAY");
+    ASSERT_NE(start_allegro(), ALLEGRO_NOT_STARTED);
+    input_options = {};
+    input_open();
+    for (int code = 1; code <= KEY_CODE_COUNT; code++)
+        EXPECT_EQ(osd_key_down(code), 0) << code;
+    EXPECT_EQ(osd_scan_new_key(), 0);
+    EXPECT_EQ(osd_wait_key(), 0);
+    input_close();
+}
+
+} // namespace
