@@ -15,6 +15,94 @@
 #include "inputcodes.h"
 #include "osdepend.h"
 
+// clang-format off
+InputKeyDefault input_key_defaults[INPUT_KEY_DEFAULT_ROWS + 1] = {
+    {IPT_COIN1, "Coin A", KEY_3, 0},
+    {IPT_COIN2, "Coin B", KEY_4, 0},
+    {IPT_COIN3, "Coin C", KEY_5, 0},
+    {IPT_COIN4, "Coin D", KEY_6, 0},
+    {IPT_TILT, "Tilt", KEY_T, INPUT_CODE_NONE},
+    {IPT_START1, "1 Player Start", KEY_1, 0},
+    {IPT_START2, "2 Players Start", KEY_2, 0},
+    {IPT_START3, "3 Players Start", KEY_7, 0},
+    {IPT_START4, "4 Players Start", KEY_8, 0},
+    {IPT_JOYSTICK_UP, "P1 Up", KEY_UP, JOY_UP},
+    {IPT_JOYSTICK_DOWN, "P1 Down", KEY_DOWN, JOY_DOWN},
+    {IPT_JOYSTICK_LEFT, "P1 Left", KEY_LEFT, JOY_LEFT},
+    {IPT_JOYSTICK_RIGHT, "P1 Right", KEY_RIGHT, JOY_RIGHT},
+    {IPT_BUTTON1, "P1 Button 1", KEY_LCTRL, JOY_BUTTON_A},
+    {IPT_BUTTON2, "P1 Button 2", KEY_ALT, JOY_BUTTON_B},
+    {IPT_BUTTON3, "P1 Button 3", KEY_SPACE, JOY_BUTTON_C},
+    {IPT_BUTTON4, "P1 Button 4", KEY_LSHIFT, JOY_BUTTON_D},
+    {IPT_BUTTON5, "P1 Button 5", KEY_Z, JOY_BUTTON_E},
+    {IPT_BUTTON6, "P1 Button 6", KEY_X, JOY_BUTTON_F},
+    {IPT_BUTTON7, "P1 Button 7", KEY_C, JOY_BUTTON_G},
+    {IPT_BUTTON8, "P1 Button 8", KEY_V, JOY_BUTTON_H},
+    {IPT_RIGHT_STICK_UP, "P1 Right/Up", KEY_I, JOY_BUTTON_B},
+    {IPT_RIGHT_STICK_DOWN, "P1 Right/Down", KEY_K, JOY_BUTTON_C},
+    {IPT_RIGHT_STICK_LEFT, "P1 Right/Left", KEY_J, JOY_BUTTON_A},
+    {IPT_RIGHT_STICK_RIGHT, "P1 Right/Right", KEY_L, JOY_BUTTON_D},
+    {IPT_LEFT_STICK_UP, "P1 Left/Up", KEY_E, JOY_UP},
+    {IPT_LEFT_STICK_DOWN, "P1 Left/Down", KEY_D, JOY_DOWN},
+    {IPT_LEFT_STICK_LEFT, "P1 Left/Left", KEY_S, JOY_LEFT},
+    {IPT_LEFT_STICK_RIGHT, "P1 Left/Right", KEY_F, JOY_RIGHT},
+    {IPT_JOYSTICK_UP | IPF_PLAYER2, "P2 Up", KEY_R, JOY2_UP},
+    {IPT_JOYSTICK_DOWN | IPF_PLAYER2, "P2 Down", KEY_F, JOY2_DOWN},
+    {IPT_JOYSTICK_LEFT | IPF_PLAYER2, "P2 Left", KEY_D, JOY2_LEFT},
+    {IPT_JOYSTICK_RIGHT | IPF_PLAYER2, "P2 Right", KEY_G, JOY2_RIGHT},
+    {IPT_BUTTON1 | IPF_PLAYER2, "P2 Button 1", KEY_A, JOY2_BUTTON_A},
+    {IPT_BUTTON2 | IPF_PLAYER2, "P2 Button 2", KEY_S, JOY2_BUTTON_B},
+    {IPT_BUTTON3 | IPF_PLAYER2, "P2 Button 3", KEY_Q, JOY2_BUTTON_C},
+    {IPT_BUTTON4 | IPF_PLAYER2, "P2 Button 4", KEY_W, JOY2_BUTTON_D},
+    {IPT_BUTTON5 | IPF_PLAYER2, "P2 Button 5", 0, JOY2_BUTTON_E},
+    {IPT_BUTTON6 | IPF_PLAYER2, "P2 Button 6", 0, JOY2_BUTTON_F},
+    {IPT_BUTTON7 | IPF_PLAYER2, "P2 Button 7", 0, JOY2_BUTTON_G},
+    {IPT_BUTTON8 | IPF_PLAYER2, "P2 Button 8", 0, JOY2_BUTTON_H},
+    {IPT_RIGHT_STICK_UP | IPF_PLAYER2, "P2 Right/Up", 0, 0},
+    {IPT_RIGHT_STICK_DOWN | IPF_PLAYER2, "P2 Right/Down", 0, 0},
+    {IPT_RIGHT_STICK_LEFT | IPF_PLAYER2, "P2 Right/Left", 0, 0},
+    {IPT_RIGHT_STICK_RIGHT | IPF_PLAYER2, "P2 Right/Right", 0, 0},
+    {IPT_LEFT_STICK_UP | IPF_PLAYER2, "P2 Left/Up", 0, 0},
+    {IPT_LEFT_STICK_DOWN | IPF_PLAYER2, "P2 Left/Down", 0, 0},
+    {IPT_LEFT_STICK_LEFT | IPF_PLAYER2, "P2 Left/Left", 0, 0},
+    {IPT_LEFT_STICK_RIGHT | IPF_PLAYER2, "P2 Left/Right", 0, 0},
+    {IPT_JOYSTICK_UP | IPF_PLAYER3, "P3 Up", KEY_I, JOY3_UP},
+    {IPT_JOYSTICK_DOWN | IPF_PLAYER3, "P3 Down", KEY_K, JOY3_DOWN},
+    {IPT_JOYSTICK_LEFT | IPF_PLAYER3, "P3 Left", KEY_J, JOY3_LEFT},
+    {IPT_JOYSTICK_RIGHT | IPF_PLAYER3, "P3 Right", KEY_L, JOY3_RIGHT},
+    {IPT_BUTTON1 | IPF_PLAYER3, "P3 Button 1", KEY_RCTRL, JOY3_BUTTON_A},
+    {IPT_BUTTON2 | IPF_PLAYER3, "P3 Button 2", KEY_RSHIFT, JOY3_BUTTON_B},
+    {IPT_BUTTON3 | IPF_PLAYER3, "P3 Button 3", KEY_ENTER, JOY3_BUTTON_C},
+    {IPT_BUTTON4 | IPF_PLAYER3, "P3 Button 4", 0, JOY3_BUTTON_D},
+    {IPT_JOYSTICK_UP | IPF_PLAYER4, "P4 Up", 0, JOY4_UP},
+    {IPT_JOYSTICK_DOWN | IPF_PLAYER4, "P4 Down", 0, JOY4_DOWN},
+    {IPT_JOYSTICK_LEFT | IPF_PLAYER4, "P4 Left", 0, JOY4_LEFT},
+    {IPT_JOYSTICK_RIGHT | IPF_PLAYER4, "P4 Right", 0, JOY4_RIGHT},
+    {IPT_BUTTON1 | IPF_PLAYER4, "P4 Button 1", 0, JOY4_BUTTON_A},
+    {IPT_BUTTON2 | IPF_PLAYER4, "P4 Button 2", 0, JOY4_BUTTON_B},
+    {IPT_BUTTON3 | IPF_PLAYER4, "P4 Button 3", 0, JOY4_BUTTON_C},
+    {IPT_BUTTON4 | IPF_PLAYER4, "P4 Button 4", 0, JOY4_BUTTON_D},
+#define ANALOG_PAIRS(kind, name, decrease_key, increase_key, decrease_joy, increase_joy)                     \
+    {(kind), name, decrease_key, decrease_joy},                                                              \
+    {(kind) + IPT_EXTENSION, name, increase_key, increase_joy},                                              \
+    {(kind) | IPF_PLAYER2, name " 2", 0, 0},                                                                 \
+    {((kind) + IPT_EXTENSION) | IPF_PLAYER2, name " 2", 0, 0},                                               \
+    {(kind) | IPF_PLAYER3, name " 3", 0, 0},                                                                 \
+    {((kind) + IPT_EXTENSION) | IPF_PLAYER3, name " 3", 0, 0},                                               \
+    {(kind) | IPF_PLAYER4, name " 4", 0, 0},                                                                 \
+    {((kind) + IPT_EXTENSION) | IPF_PLAYER4, name " 4", 0, 0}
+    ANALOG_PAIRS(IPT_PADDLE, "Paddle", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
+    ANALOG_PAIRS(IPT_DIAL, "Dial", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
+    ANALOG_PAIRS(IPT_TRACK_X, "Track X", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
+    ANALOG_PAIRS(IPT_TRACK_Y, "Track Y", KEY_UP, KEY_DOWN, JOY_UP, JOY_DOWN),
+    ANALOG_PAIRS(IPT_AD_STICK_X, "AD Stick X", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
+    ANALOG_PAIRS(IPT_AD_STICK_Y, "AD Stick Y", KEY_UP, KEY_DOWN, JOY_UP, JOY_DOWN),
+#undef ANALOG_PAIRS
+    {IPT_UNKNOWN, "UNKNOWN", INPUT_CODE_NONE, INPUT_CODE_NONE},
+    {IPT_END, nullptr, 0, 0},
+};
+// clang-format on
+
 namespace {
 
 constexpr uint32_t kind_of(uint32_t type) {
@@ -70,19 +158,21 @@ InputPort *working_list() {
     return active_machine != nullptr ? active_machine->input_ports : nullptr;
 }
 
-// The default table's row for a kind and its player bits; built once, as the table's types never change.
+// The default table's row for a kind and its player bits. The table's types never change, so the index is
+// built once, when the program starts.
+const std::array<int16_t, 1024> default_index = [] {
+    std::array<int16_t, 1024> map;
+    map.fill(-1);
+    for (int i = 0; kind_of(input_key_defaults[i].type) != IPT_END; i++) {
+        uint32_t t = input_key_defaults[i].type;
+        int slot = static_cast<int>(kind_of(t)) | player_of(t) << 8;
+        if (map[slot] < 0) map[slot] = static_cast<int16_t>(i);
+    }
+    return map;
+}();
+
 int default_row_index(uint32_t type) {
-    static const std::array<int16_t, 1024> index = [] {
-        std::array<int16_t, 1024> map;
-        map.fill(-1);
-        for (int i = 0; kind_of(input_key_defaults[i].type) != IPT_END; i++) {
-            uint32_t t = input_key_defaults[i].type;
-            int slot = static_cast<int>(kind_of(t)) | player_of(t) << 8;
-            if (map[slot] < 0) map[slot] = static_cast<int16_t>(i);
-        }
-        return map;
-    }();
-    return index[static_cast<int>(kind_of(type)) | player_of(type) << 8];
+    return default_index[static_cast<int>(kind_of(type)) | player_of(type) << 8];
 }
 
 // The row whose own code counts for `row` (INPUT_CODE_PREVIOUS steps back, never before the list) and
@@ -106,6 +196,11 @@ uint32_t effective_type(const InputPort *row, bool &extension) {
 }
 
 uint16_t effective_code(const InputPort *row, bool joystick) {
+    // Most rows name their own code or none: no stepping, no table.
+    uint16_t own = joystick ? row->joystick : row->key;
+    if (own != INPUT_CODE_PREVIOUS && own != INPUT_CODE_DEFAULT &&
+        (row->type & (IPF_UNUSED | IPF_CHEAT)) == 0 && kind_of(row->type) != IPT_EXTENSION)
+        return own;
     uint16_t code;
     row = code_row(row, joystick, code);
     if (row == nullptr) return INPUT_CODE_NONE;
@@ -231,94 +326,6 @@ void build_port(int port, InputPort *first, InputPort *end, int &n) {
 }
 
 } // namespace
-
-// clang-format off
-InputKeyDefault input_key_defaults[INPUT_KEY_DEFAULT_ROWS + 1] = {
-    {IPT_COIN1, "Coin A", KEY_3, 0},
-    {IPT_COIN2, "Coin B", KEY_4, 0},
-    {IPT_COIN3, "Coin C", KEY_5, 0},
-    {IPT_COIN4, "Coin D", KEY_6, 0},
-    {IPT_TILT, "Tilt", KEY_T, INPUT_CODE_NONE},
-    {IPT_START1, "1 Player Start", KEY_1, 0},
-    {IPT_START2, "2 Players Start", KEY_2, 0},
-    {IPT_START3, "3 Players Start", KEY_7, 0},
-    {IPT_START4, "4 Players Start", KEY_8, 0},
-    {IPT_JOYSTICK_UP, "P1 Up", KEY_UP, JOY_UP},
-    {IPT_JOYSTICK_DOWN, "P1 Down", KEY_DOWN, JOY_DOWN},
-    {IPT_JOYSTICK_LEFT, "P1 Left", KEY_LEFT, JOY_LEFT},
-    {IPT_JOYSTICK_RIGHT, "P1 Right", KEY_RIGHT, JOY_RIGHT},
-    {IPT_BUTTON1, "P1 Button 1", KEY_LCTRL, JOY_BUTTON_A},
-    {IPT_BUTTON2, "P1 Button 2", KEY_ALT, JOY_BUTTON_B},
-    {IPT_BUTTON3, "P1 Button 3", KEY_SPACE, JOY_BUTTON_C},
-    {IPT_BUTTON4, "P1 Button 4", KEY_LSHIFT, JOY_BUTTON_D},
-    {IPT_BUTTON5, "P1 Button 5", KEY_Z, JOY_BUTTON_E},
-    {IPT_BUTTON6, "P1 Button 6", KEY_X, JOY_BUTTON_F},
-    {IPT_BUTTON7, "P1 Button 7", KEY_C, JOY_BUTTON_G},
-    {IPT_BUTTON8, "P1 Button 8", KEY_V, JOY_BUTTON_H},
-    {IPT_RIGHT_STICK_UP, "P1 Right/Up", KEY_I, JOY_BUTTON_B},
-    {IPT_RIGHT_STICK_DOWN, "P1 Right/Down", KEY_K, JOY_BUTTON_C},
-    {IPT_RIGHT_STICK_LEFT, "P1 Right/Left", KEY_J, JOY_BUTTON_A},
-    {IPT_RIGHT_STICK_RIGHT, "P1 Right/Right", KEY_L, JOY_BUTTON_D},
-    {IPT_LEFT_STICK_UP, "P1 Left/Up", KEY_E, JOY_UP},
-    {IPT_LEFT_STICK_DOWN, "P1 Left/Down", KEY_D, JOY_DOWN},
-    {IPT_LEFT_STICK_LEFT, "P1 Left/Left", KEY_S, JOY_LEFT},
-    {IPT_LEFT_STICK_RIGHT, "P1 Left/Right", KEY_F, JOY_RIGHT},
-    {IPT_JOYSTICK_UP | IPF_PLAYER2, "P2 Up", KEY_R, JOY2_UP},
-    {IPT_JOYSTICK_DOWN | IPF_PLAYER2, "P2 Down", KEY_F, JOY2_DOWN},
-    {IPT_JOYSTICK_LEFT | IPF_PLAYER2, "P2 Left", KEY_D, JOY2_LEFT},
-    {IPT_JOYSTICK_RIGHT | IPF_PLAYER2, "P2 Right", KEY_G, JOY2_RIGHT},
-    {IPT_BUTTON1 | IPF_PLAYER2, "P2 Button 1", KEY_A, JOY2_BUTTON_A},
-    {IPT_BUTTON2 | IPF_PLAYER2, "P2 Button 2", KEY_S, JOY2_BUTTON_B},
-    {IPT_BUTTON3 | IPF_PLAYER2, "P2 Button 3", KEY_Q, JOY2_BUTTON_C},
-    {IPT_BUTTON4 | IPF_PLAYER2, "P2 Button 4", KEY_W, JOY2_BUTTON_D},
-    {IPT_BUTTON5 | IPF_PLAYER2, "P2 Button 5", 0, JOY2_BUTTON_E},
-    {IPT_BUTTON6 | IPF_PLAYER2, "P2 Button 6", 0, JOY2_BUTTON_F},
-    {IPT_BUTTON7 | IPF_PLAYER2, "P2 Button 7", 0, JOY2_BUTTON_G},
-    {IPT_BUTTON8 | IPF_PLAYER2, "P2 Button 8", 0, JOY2_BUTTON_H},
-    {IPT_RIGHT_STICK_UP | IPF_PLAYER2, "P2 Right/Up", 0, 0},
-    {IPT_RIGHT_STICK_DOWN | IPF_PLAYER2, "P2 Right/Down", 0, 0},
-    {IPT_RIGHT_STICK_LEFT | IPF_PLAYER2, "P2 Right/Left", 0, 0},
-    {IPT_RIGHT_STICK_RIGHT | IPF_PLAYER2, "P2 Right/Right", 0, 0},
-    {IPT_LEFT_STICK_UP | IPF_PLAYER2, "P2 Left/Up", 0, 0},
-    {IPT_LEFT_STICK_DOWN | IPF_PLAYER2, "P2 Left/Down", 0, 0},
-    {IPT_LEFT_STICK_LEFT | IPF_PLAYER2, "P2 Left/Left", 0, 0},
-    {IPT_LEFT_STICK_RIGHT | IPF_PLAYER2, "P2 Left/Right", 0, 0},
-    {IPT_JOYSTICK_UP | IPF_PLAYER3, "P3 Up", KEY_I, JOY3_UP},
-    {IPT_JOYSTICK_DOWN | IPF_PLAYER3, "P3 Down", KEY_K, JOY3_DOWN},
-    {IPT_JOYSTICK_LEFT | IPF_PLAYER3, "P3 Left", KEY_J, JOY3_LEFT},
-    {IPT_JOYSTICK_RIGHT | IPF_PLAYER3, "P3 Right", KEY_L, JOY3_RIGHT},
-    {IPT_BUTTON1 | IPF_PLAYER3, "P3 Button 1", KEY_RCTRL, JOY3_BUTTON_A},
-    {IPT_BUTTON2 | IPF_PLAYER3, "P3 Button 2", KEY_RSHIFT, JOY3_BUTTON_B},
-    {IPT_BUTTON3 | IPF_PLAYER3, "P3 Button 3", KEY_ENTER, JOY3_BUTTON_C},
-    {IPT_BUTTON4 | IPF_PLAYER3, "P3 Button 4", 0, JOY3_BUTTON_D},
-    {IPT_JOYSTICK_UP | IPF_PLAYER4, "P4 Up", 0, JOY4_UP},
-    {IPT_JOYSTICK_DOWN | IPF_PLAYER4, "P4 Down", 0, JOY4_DOWN},
-    {IPT_JOYSTICK_LEFT | IPF_PLAYER4, "P4 Left", 0, JOY4_LEFT},
-    {IPT_JOYSTICK_RIGHT | IPF_PLAYER4, "P4 Right", 0, JOY4_RIGHT},
-    {IPT_BUTTON1 | IPF_PLAYER4, "P4 Button 1", 0, JOY4_BUTTON_A},
-    {IPT_BUTTON2 | IPF_PLAYER4, "P4 Button 2", 0, JOY4_BUTTON_B},
-    {IPT_BUTTON3 | IPF_PLAYER4, "P4 Button 3", 0, JOY4_BUTTON_C},
-    {IPT_BUTTON4 | IPF_PLAYER4, "P4 Button 4", 0, JOY4_BUTTON_D},
-#define ANALOG_PAIRS(kind, name, decrease_key, increase_key, decrease_joy, increase_joy)                     \
-    {(kind), name, decrease_key, decrease_joy},                                                              \
-    {(kind) + IPT_EXTENSION, name, increase_key, increase_joy},                                              \
-    {(kind) | IPF_PLAYER2, name " 2", 0, 0},                                                                 \
-    {((kind) + IPT_EXTENSION) | IPF_PLAYER2, name " 2", 0, 0},                                               \
-    {(kind) | IPF_PLAYER3, name " 3", 0, 0},                                                                 \
-    {((kind) + IPT_EXTENSION) | IPF_PLAYER3, name " 3", 0, 0},                                               \
-    {(kind) | IPF_PLAYER4, name " 4", 0, 0},                                                                 \
-    {((kind) + IPT_EXTENSION) | IPF_PLAYER4, name " 4", 0, 0}
-    ANALOG_PAIRS(IPT_PADDLE, "Paddle", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
-    ANALOG_PAIRS(IPT_DIAL, "Dial", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
-    ANALOG_PAIRS(IPT_TRACK_X, "Track X", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
-    ANALOG_PAIRS(IPT_TRACK_Y, "Track Y", KEY_UP, KEY_DOWN, JOY_UP, JOY_DOWN),
-    ANALOG_PAIRS(IPT_AD_STICK_X, "AD Stick X", KEY_LEFT, KEY_RIGHT, JOY_LEFT, JOY_RIGHT),
-    ANALOG_PAIRS(IPT_AD_STICK_Y, "AD Stick Y", KEY_UP, KEY_DOWN, JOY_UP, JOY_DOWN),
-#undef ANALOG_PAIRS
-    {IPT_UNKNOWN, "UNKNOWN", INPUT_CODE_NONE, INPUT_CODE_NONE},
-    {IPT_END, nullptr, 0, 0},
-};
-// clang-format on
 
 uint32_t coin_count[COIN_SLOTS];
 int coin_latch[COIN_SLOTS];

@@ -259,11 +259,12 @@ class AllegroInputHost final : public InputHost {
     }
 };
 
+AllegroInputHost the_host;
+
 } // namespace
 
 InputHost &allegro_input_host() {
-    static AllegroInputHost host;
-    return host;
+    return the_host;
 }
 
 int scan_to_library_key(int scan) {
