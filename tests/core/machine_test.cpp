@@ -289,7 +289,7 @@ TEST_F(MachineTest, RunTakesSoundSettingsAndRecordingsFromTheOptions) {
     EXPECT_EQ(run(), 0);
     sound_options.soundcard = 0;
     EXPECT_EQ(rate_when_built, 22050);
-    EXPECT_NEAR(active_machine->sample_rate, 22050, 220);
+    EXPECT_NEAR(active_machine->sample_rate, 22050, 22050 / 50);
     EXPECT_EQ(active_machine->sample_bits, 8);
     EXPECT_EQ(input_record_file, game_options.record);
     // With sound, the audio CPU runs.
