@@ -103,22 +103,39 @@ int measure_rate() {
     audiokit_set_voice_frequency(voice, nominal_rate);
     audiokit_set_voice_volume(voice, 0);
     audiokit_start_voice(voice);
-    int chunk = std::max(nominal_rate / frames_per_second(), 1);
+    const uint32_t chunk = uint32_t(std::max(nominal_rate / frames_per_second(), 1));
+    auto position = [voice] {
+        uint32_t p = 0;
+        audiokit_get_voice_position(voice, &p);
+        return p;
+    };
+    auto played = [&wave](uint32_t from, uint32_t to) { return (to + wave.length - from) % wave.length; };
+    // The host may stop this program at any moment, so a position read may lag behind the clock read
+    // beside it. Before each reading the device is given all it has room for, and the samples counted
+    // are scaled to the ticks that really passed between the two readings.
+    auto reading = [&](uint32_t *p, uint64_t *t) {
+        for (int n = 0; n < 4 * frames_per_second(); n++) {
+            uint32_t before = position();
+            *t = audiokit_clock_ticks();
+            audiokit_update(int(chunk));
+            if (played(before, position()) < chunk) break;
+        }
+        *p = position();
+    };
     uint64_t start = audiokit_clock_ticks();
     do
-        audiokit_update(chunk);
+        audiokit_update(int(chunk));
     while (audiokit_clock_ticks() - start <= 119317);
-    uint32_t p1 = 0, p2 = 0;
-    audiokit_get_voice_position(voice, &p1);
-    start = audiokit_clock_ticks();
+    uint32_t p1, p2;
+    uint64_t t1, t2;
+    reading(&p1, &t1);
     do
-        audiokit_update(chunk);
-    while (audiokit_clock_ticks() - start <= 1193179);
-    audiokit_get_voice_position(voice, &p2);
+        audiokit_update(int(chunk));
+    while (audiokit_clock_ticks() - t1 <= 1193179);
+    reading(&p2, &t2);
     audiokit_stop_voice(voice);
     audiokit_destroy_wave(&wave);
-    // The wave loops every three seconds of samples.
-    return int((p2 + wave.length - p1) % wave.length);
+    return int(uint64_t(played(p1, p2)) * AUDIOKIT_CLOCK_RATE / std::max<uint64_t>(t2 - t1, 1));
 }
 
 bool open_device(int device, uint16_t format, int rate) {

@@ -301,8 +301,9 @@ void check_stream_continuity(int rate, int fps, int bits, int frames) {
     ASSERT_LT(start, tapped.size());
     EXPECT_EQ(tapped[start], scale);
     size_t played = tapped.size() - start;
-    // All but the frames still waiting in the triple buffer.
-    EXPECT_GE(played, size_t(per_frame) * (frames - 3) * 99 / 100);
+    // All but the frames still waiting in the triple buffer, resampled from the stream's rate to the one
+    // measured.
+    EXPECT_GE(double(played), double(per_frame) * (frames - 4) * active_machine->sample_rate / stream_rate);
     for (size_t n = start + 1; n < tapped.size(); n++) {
         int step = (tapped[n] - tapped[n - 1]) / scale;
         if (step < 0) step += top; // the count wrapped
