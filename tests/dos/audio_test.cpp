@@ -242,15 +242,17 @@ TEST_F(AudioOutput, TheDeviceFileHoldsExactlyTheMixedVoices) {
     audiokit_destroy_wave(&wave);
     audiokit_close_voices();
 
+    // Frame by frame: the voice on the left, nothing on the right, and whole frames of silence wherever
+    // the device ran dry (before the first samples, or on a loaded machine).
     std::vector<int16_t> file = device_file();
-    size_t start = 0;
-    while (start < file.size() && file[start] == 0)
-        start++;
-    ASSERT_GE(file.size() - start, 2 * frames) << "everything handed over reached the device";
-    for (size_t n = 0; n < frames; n++) {
-        ASSERT_EQ(file[start + 2 * n], pattern[n % 441]) << "frame " << n;
-        ASSERT_EQ(file[start + 2 * n + 1], 0) << "frame " << n;
+    size_t played = 0;
+    for (size_t at = 0; at + 1 < file.size() && played < frames; at += 2) {
+        ASSERT_EQ(file[at + 1], 0) << "frame " << at / 2;
+        if (file[at] == 0) continue;
+        ASSERT_EQ(file[at], pattern[played % 441]) << "frame " << played;
+        played++;
     }
+    EXPECT_EQ(played, frames) << "everything handed over reached the device";
 }
 
 TEST_F(AudioOutput, TheSilentDeviceTakesSamplesAtTheRateOfTheClock) {

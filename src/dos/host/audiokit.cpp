@@ -73,9 +73,16 @@ class HostOutput : public Output {
     void play(const int16_t *frames, int count) override {
         if (lost_) return lost_->play(frames, count);
         SDL_QueueAudio(id_, frames, uint32_t(count * frame_bytes_));
+        // The device starts once it has a whole buffer to play, so it does not begin with silence
+        // between the first samples.
+        if (paused_ && SDL_GetQueuedAudioSize(id_) >= uint32_t(buffer_frames(rate_) * frame_bytes_)) {
+            SDL_PauseAudioDevice(id_, 0);
+            paused_ = false;
+        }
     }
     void drain() override {
         if (lost_) return;
+        SDL_PauseAudioDevice(id_, 0);
         uint64_t until = audiokit_clock_ticks() + AUDIOKIT_CLOCK_RATE / 4;
         while (SDL_GetQueuedAudioSize(id_) > 0 && audiokit_clock_ticks() < until)
             SDL_Delay(2);
@@ -94,6 +101,7 @@ class HostOutput : public Output {
     int rate_;
     int frame_bytes_;
     std::unique_ptr<ClockOutput> lost_;
+    bool paused_ = true;
 };
 
 struct Library {
@@ -204,7 +212,6 @@ int audiokit_open_device(const AudioDeviceInfo *info) {
             SDL_OpenAudioDevice(d.host_default ? nullptr : d.host_name.c_str(), 0, &want, &have, 0);
         if (id == 0) return AUDIO_ERROR_NODEVICE;
         lib.output = std::make_unique<HostOutput>(id, rate, channels);
-        SDL_PauseAudioDevice(id, 0);
     }
     lib.rate = rate;
     lib.channels = channels;
