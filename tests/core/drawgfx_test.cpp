@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "dos/video.h"
 #include "driver.h"
 #include "fake_cpu.h"
 #include "machine.h"
@@ -653,6 +655,83 @@ TEST_F(DrawGfx, LayoutsThatDoNotFitTheirDataAreFound) {
     too_wide.width = 65;
     EXPECT_FALSE(gfx_layout_fits(&too_wide, 0, 1 << 20));
     EXPECT_EQ(decode_gfx_set(std::vector<uint8_t>(1 << 16).data(), &too_wide), nullptr);
+}
+
+// Which 16x16 cells of the shown area the drawing marked, as (column, row) pairs.
+std::vector<std::pair<int, int>> marked_cells() {
+    std::vector<std::pair<int, int>> cells;
+    for (int r = 0; r < DIRTY_MAP_ROWS; r++)
+        for (int c = 0; c < DIRTY_MAP_STRIDE; c++)
+            if (dirty_new[r * DIRTY_MAP_STRIDE + c]) cells.push_back({c, r});
+    return cells;
+}
+
+std::vector<std::pair<int, int>> cells_of(int x1, int y1, int x2, int y2) {
+    std::vector<std::pair<int, int>> cells;
+    for (int r = y1 >> 4; r <= y2 >> 4; r++)
+        for (int c = x1 >> 4; c <= x2 >> 4; c++)
+            cells.push_back({c, r});
+    std::sort(cells.begin(), cells.end(),
+              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    return cells;
+}
+
+TEST_F(DrawModes, DrawingMarksTheDrawnRectangleDirtyAndNothingElse) {
+    const DisplayState saved = display_state;
+    display_state.dirty_mode = 1;
+    display_state.skipcolumns = display_state.skiplines = 0;
+    display_state.gfx_display_columns = 200;
+    display_state.gfx_display_lines = 100;
+    Set set = element(true); // 13x3
+    const std::vector<uint8_t> zeros(64, 0);
+    const GfxPlaneLayout blank = layout(
+        8, 8, 1, 4, [](int p) { return p; }, [](int x) { return 4 * x; }, [](int y) { return 32 * y; }, 256);
+    Set transparent = decode(blank, zeros);
+    transparent->colortable = colortable;
+    transparent->color_codes = 2;
+    Bitmap b = make_bitmap(200, 100, 16);
+    Bitmap small = make_bitmap(40, 40, 16);
+    const ClipRect clip{30, 40, 20, 60};
+    struct Case {
+        const char *name;
+        uint32_t orientation;
+        std::function<void()> draw;
+        std::vector<std::pair<int, int>> cells;
+    };
+    const std::vector<Case> cases = {
+        {"element", 0,
+         [&] { draw_gfx_element(b.get(), set.get(), 0, 0, 0, 0, 10, 14, nullptr, DRAW_OPAQUE, 0); },
+         cells_of(10, 14, 22, 16)},
+        {"element at the left edge", 0,
+         [&] { draw_gfx_element(b.get(), set.get(), 0, 0, 0, 0, -5, 40, nullptr, DRAW_SKIP_PEN, 0); },
+         cells_of(0, 40, 7, 42)},
+        {"element in a clip", 0,
+         [&] { draw_gfx_element(b.get(), set.get(), 0, 0, 1, 1, 25, 30, &clip, DRAW_OPAQUE, 0); },
+         cells_of(30, 30, 37, 32)},
+        {"element mirrored", ORIENT_FLIP_X,
+         [&] { draw_gfx_element(b.get(), set.get(), 0, 0, 0, 0, 0, 0, nullptr, DRAW_OPAQUE, 0); },
+         cells_of(187, 0, 199, 2)},
+        {"transparent element",
+         0,
+         [&] { draw_gfx_element(b.get(), transparent.get(), 0, 0, 0, 0, 50, 50, nullptr, DRAW_SKIP_PEN, 0); },
+         {}},
+        {"element outside",
+         0,
+         [&] { draw_gfx_element(b.get(), set.get(), 0, 0, 0, 0, 250, 50, nullptr, DRAW_OPAQUE, 0); },
+         {}},
+        {"bitmap", 0, [&] { draw_bitmap(b.get(), small.get(), 0, 0, 5, 5, nullptr, DRAW_OPAQUE, 0); }, {}},
+        {"fill", 0, [&] { fill_bitmap_area(b.get(), 3, &clip); }, cells_of(30, 20, 40, 60)},
+        {"fill everything", 0, [&] { fill_bitmap_area(b.get(), 3, nullptr); }, cells_of(0, 0, 199, 99)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        active_machine->orientation = c.orientation;
+        fill_dirty_map(dirty_new, 0);
+        c.draw();
+        EXPECT_EQ(marked_cells(), c.cells);
+    }
+    fill_dirty_map(dirty_new, 0);
+    display_state = saved;
 }
 
 // The display start decodes each row of the machine's decode list from its region into a slot, with the
