@@ -226,9 +226,11 @@ void palette_free_tables() {
     usage_block = palette_color_usage = previous_usage = remapped_colors = pending_rgb = pending_change =
         nullptr;
     usage_count = nullptr;
+    total_colors = color_table_length = 0;
 }
 
 void palette_setup() {
+    if (game_palette == nullptr) return; // no tables: nothing to fill
     const MachineSpec &spec = *current_spec;
     const GameEntry &game = *current_game;
     uint16_t *pens = active_machine->pens;
@@ -323,7 +325,7 @@ void palette_change_color(unsigned color, uint8_t red, uint8_t green, uint8_t bl
         logerror("Error: palette_change_color() called, but VIDEO_MODIFIES_PALETTE not set.\n");
         return;
     }
-    if (color >= unsigned(total_colors)) {
+    if (color >= unsigned(total_colors) || game_palette == nullptr) {
         logerror("error: palette_change_color() called with color %d, but only %d allocated.\n", int(color),
                  total_colors);
         return;

@@ -223,8 +223,13 @@ TEST_F(Palette, MisusedColourChangesAreLoggedAndIgnored) {
     machine(8, VIDEO_MODIFIES_PALETTE, distinct);
     start();
     palette_change_color(8, 9, 9, 9);
+    // After the display stop there are no colours left to change.
+    palette_free_tables();
+    palette_change_color(0, 9, 9, 9);
+    EXPECT_EQ(palette_update_pens(), nullptr);
     EXPECT_EQ(log.text(), "Error: palette_change_color() called, but VIDEO_MODIFIES_PALETTE not set.\n"
-                          "error: palette_change_color() called with color 8, but only 8 allocated.\n");
+                          "error: palette_change_color() called with color 8, but only 8 allocated.\n"
+                          "error: palette_change_color() called with color 0, but only 0 allocated.\n");
 }
 
 TEST_F(Palette, UsageCountsFollowTheColourTable) {
