@@ -631,6 +631,33 @@ TEST_F(DrawModes, ZoomedElementsScaleFlipClipAndStayInsideTheBitmap) {
     EXPECT_EQ(pixel(b.get(), 7, 1), uint32_t(colortable[16 + 8] & 0xff));
 }
 
+TEST_F(DrawModes, ZoomedElementsShowTheGamePictureInEveryOrientation) {
+    const std::vector<uint8_t> data = encode(l, [&](int, int x, int y) { return rows[y][x]; });
+    for (uint32_t o : orientations)
+        for (int flip = 0; flip < 4; flip++) {
+            SCOPED_TRACE("orientation " + std::to_string(o) + " flip " + std::to_string(flip));
+            active_machine->orientation = o;
+            Set set = decode(l, data);
+            set->colortable = colortable;
+            set->color_codes = 2;
+            Bitmap b = make_bitmap(40, 12, 16);
+            const int fx = flip & 1, fy = flip >> 1, gx = 3, gy = 2;
+            const ClipRect clip{0, 30, 0, 11}; // game columns past 30 stay empty
+            draw_gfx_element_zoomed(b.get(), set.get(), 0, 0, fx, fy, gx, gy, &clip, DRAW_SKIP_PEN, 0,
+                                    0x20000, 0x20000);
+            for (int y = 0; y < 12; y++)
+                for (int x = 0; x < 40; x++) {
+                    const int ex = (x - gx) / 2, ey = (y - gy) / 2;
+                    uint32_t want = 0;
+                    if (x >= gx && x <= 30 && y >= gy && ex < W && ey < H) {
+                        const int p = rows[fy ? H - 1 - ey : ey][fx ? W - 1 - ex : ex];
+                        if (p != 0) want = colortable[p];
+                    }
+                    ASSERT_EQ(game_pixel(b.get(), x, y), want) << x << "," << y;
+                }
+        }
+}
+
 TEST_F(DrawGfx, ZoomedBitmapTakesItsValuesAsPens) {
     Bitmap src = make_bitmap(2, 2, 8);
     set_pixel(src.get(), 0, 0, 0);
