@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../drivers/neogeo_fixture_run.h"
 #include "../file_helpers.h"
 #include "dos/host/allegro_start.h"
 #include "dos/host/keys.h"
@@ -420,6 +421,43 @@ TEST(KeyTable, EveryNamedScanCodeMapsToItsOwnLibraryKeyAndBack) {
     EXPECT_EQ(scan_to_library_key(116), 0);
     EXPECT_EQ(library_key_to_scan(0), 0);
     EXPECT_EQ(library_key_to_scan(100000), 0);
+}
+
+// The demo cartridge plays with the first controller: the held keys reach it through the input ports and
+// the board's controller port, the ball moves two pixels a frame per held direction and button A changes
+// the message line.
+TEST(DemoCartridge, StickMovesTheBallAndButtonAChangesTheMessage) {
+    constexpr uint32_t RES_FRAMES = 0x10f00a, VAR_BALL_X = 0x10f04c, VAR_BALL_Y = 0x10f04e, VAR_PAD = 0x10f050;
+    struct Case {
+        std::vector<int> keys;
+        uint16_t pad;
+        int dx, dy;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 0xff, 0, 0, "THE DEMO CARTRIDGE RUNS"},
+        {{KEY_RIGHT, KEY_DOWN, KEY_LCTRL}, 0xe5, 2, 2, "BUTTON A IS PRESSED    "},
+        {{KEY_LEFT, KEY_UP}, 0xfa, -2, -2, "THE DEMO CARTRIDGE RUNS"},
+    };
+    test_files::ScratchDir dir;
+    input_options = {};
+    for (const Case &c : cases) {
+        FakeInputHost host;
+        for (int k : c.keys)
+            host.keys[k] = true;
+        FixtureRunner runner(dir.path());
+        FixtureResult r = runner.run("ttbb", 30);
+        ASSERT_EQ(r.status, 0);
+        int frames = int(r.longword(RES_FRAMES));
+        ASSERT_GT(frames, 10);
+        EXPECT_EQ(r.word(VAR_PAD), c.pad);
+        EXPECT_EQ(r.word(VAR_BALL_X), 160 + c.dx * frames);
+        EXPECT_EQ(r.word(VAR_BALL_Y), 96 + c.dy * frames);
+        std::string shown;
+        for (size_t i = 0; i < c.message.size(); i++)
+            shown += char(r.vram[0x7000 + (3 + i) * 32 + 27] & 0xff);
+        EXPECT_EQ(shown, c.message);
+    }
 }
 
 // With no display the library runs on its stub driver: the run's keyboard is the library's own and never
