@@ -135,7 +135,10 @@ int measure_rate() {
     reading(&p2, &t2);
     audiokit_stop_voice(voice);
     audiokit_destroy_wave(&wave);
-    return int(uint64_t(played(p1, p2)) * AUDIOKIT_CLOCK_RATE / std::max<uint64_t>(t2 - t1, 1));
+    // Rounded up: a device that keeps time on the clock itself then gives its own rate exactly or one
+    // more, never one less (whole samples read against a clock that is read between them).
+    uint64_t ticks = std::max<uint64_t>(t2 - t1, 1);
+    return int((uint64_t(played(p1, p2)) * AUDIOKIT_CLOCK_RATE + ticks - 1) / ticks);
 }
 
 bool open_device(int device, uint16_t format, int rate) {
