@@ -8,6 +8,7 @@
 #include "../core/test_machine.h"
 #include "driver.h"
 #include "sound/sndintrf.h"
+#include "sound/streams.h"
 #include "timer.h"
 
 struct SoundMachine {
