@@ -14,8 +14,10 @@
 
 namespace {
 
+// The audio device's measured rate becomes the machine's, so the streams' rate is read back, not assumed.
 struct Recorded {
     std::vector<int16_t> fm_left, fm_right, ssg_a;
+    int rate = 0;
 };
 Recorded recorded;
 
@@ -27,6 +29,7 @@ void record_frame() {
     append(recorded.fm_left, ym2610_stream_channel(0));
     append(recorded.fm_right, ym2610_stream_channel(0) + 1);
     append(recorded.ssg_a, 0);
+    recorded.rate = stream_get_sample_rate(0);
 }
 
 class DemoSound : public ::testing::Test {
@@ -45,8 +48,17 @@ uint16_t word_at(const FixtureResult &r, uint32_t address) {
 }
 
 std::vector<int16_t> slice(const std::vector<int16_t> &s, double from, double to) {
-    return std::vector<int16_t>(s.begin() + static_cast<long>(from * 44100),
-                                s.begin() + static_cast<long>(to * 44100));
+    return std::vector<int16_t>(s.begin() + static_cast<long>(from * recorded.rate),
+                                s.begin() + static_cast<long>(to * recorded.rate));
+}
+
+// The loudest frequency from 100 Hz to 2 kHz.
+double loudest(const std::vector<int16_t> &s) {
+    return fm_test::spectrum_peak(s, 100, 2000, 0.5) * recorded.rate / fm_test::RATE;
+}
+
+double magnitude(const std::vector<int16_t> &s, double hz) {
+    return fm_test::tone_magnitude(s, hz, recorded.rate);
 }
 
 // Timer A with TA 512 overflows every 9.216 ms, timer B with TB 200 every 16.128 ms; the Z80 counts each
@@ -63,20 +75,21 @@ TEST_F(DemoSound, TimerInterruptsReachTheSoundCpuAtTheirPeriods) {
 TEST_F(DemoSound, PlaysTheFmNoteTheSsgToneAndBothSamples) {
     FixtureResult r = runner_.run("ttbb", 60);
     ASSERT_EQ(r.status, 0);
-    ASSERT_EQ(recorded.fm_left.size(), 60u * 735);
+    ASSERT_GT(recorded.rate, 40000);
+    ASSERT_EQ(recorded.fm_left.size(), 60u * (recorded.rate / 60));
     // After the samples have ended only the FM note is left on the FM pair, on both sides: C4 at 261.9 Hz.
     std::vector<int16_t> late = slice(recorded.fm_left, 0.5, 1.0);
-    EXPECT_NEAR(fm_test::spectrum_peak(late, 100, 2000, 0.5), 261.9, 1.0);
-    EXPECT_NEAR(fm_test::spectrum_peak(slice(recorded.fm_right, 0.5, 1.0), 100, 2000, 0.5), 261.9, 1.0);
+    EXPECT_NEAR(loudest(late), 261.9, 1.0);
+    EXPECT_NEAR(loudest(slice(recorded.fm_right, 0.5, 1.0)), 261.9, 1.0);
     EXPECT_GT(fm_test::peak(late), 4000);
     // The SSG's channel A plays 2 MHz / 16 / 284 = 440.1 Hz.
-    EXPECT_NEAR(fm_test::spectrum_peak(slice(recorded.ssg_a, 0.5, 1.0), 100, 2000, 0.5), 440.1, 1.0);
+    EXPECT_NEAR(loudest(slice(recorded.ssg_a, 0.5, 1.0)), 440.1, 1.0);
     // In the first 0.2 s the two samples sound beside the note: 1200 Hz (ADPCM-A) and 660 Hz (ADPCM-B).
     std::vector<int16_t> early = slice(recorded.fm_left, 0.02, 0.2);
     std::vector<int16_t> later = slice(recorded.fm_left, 0.5, 0.68);
     for (double hz : {1200.0, 660.0}) {
-        EXPECT_GT(fm_test::tone_magnitude(early, hz), 20 * fm_test::tone_magnitude(later, hz)) << hz;
-        EXPECT_GT(fm_test::tone_magnitude(early, hz), 0.1 * fm_test::tone_magnitude(early, 261.9)) << hz;
+        EXPECT_GT(magnitude(early, hz), 20 * magnitude(later, hz)) << hz;
+        EXPECT_GT(magnitude(early, hz), 0.1 * magnitude(early, 261.9)) << hz;
     }
 }
 
