@@ -533,6 +533,17 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
             EXPECT_EQ(hi, old_hi);
             std::string recording = test_files::read_file(dir / "INP/r1.inp");
             EXPECT_EQ(recording.substr(0, 32), "ttbb"s + std::string(28, '\0'));
+            // Then the 16 port values of every input update, high byte first, in whole blocks: the update
+            // at settings load, the one at the reset and one a frame. Untouched controls give the
+            // ports' defaults.
+            const uint16_t idle[16] = {0xff, 0xff, 0xff, 0xff, 0x07, 0x06, 0x80, 0, 1, 6, 7, 0, 0, 0, 0, 1};
+            std::string block;
+            for (uint16_t value : idle)
+                block += {char(value >> 8), char(value & 0xff)};
+            ASSERT_GE(recording.size(), 32u + 3 * 32);
+            EXPECT_EQ((recording.size() - 32) % 32, 0u) << recording.size();
+            for (size_t at = 32; at < 32 + 3 * 32; at += 32)
+                EXPECT_EQ(recording.substr(at, 32), block) << "block at " << at;
             EXPECT_FALSE(std::filesystem::exists(dir / "INP/r1.inp.new"));
         } else {
             // The cartridge's run count, high byte first, and nothing of the word it wrote under the lock.
@@ -540,6 +551,8 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
             EXPECT_EQ(hi.substr(0, 4), "\x00\x01\x00\x00"s);
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "HI/ttbb.hi.new"));
+        // The game's input settings are saved as at the end of every run, into the folder made for them.
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / "CFG/ttbb.cfg"));
         // The settings the run added to the configuration file are kept as well.
         EXPECT_NE(test_files::read_file(dir / "zarv.cfg").find("[directory]"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir / "zarv.cfg.new"));
