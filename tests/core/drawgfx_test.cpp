@@ -357,6 +357,15 @@ TEST_F(DrawModes, PenUsageSkipsWhollyTransparentElementsAndKeepsOnlyOverPen) {
         for (int x = 0; x < 16; x++)
             ASSERT_EQ(pixel(b.get(), x, y), 0x777u) << x << "," << y;
 
+    // A pen number no pixel can hold leaves nothing out, even when it equals a used pen modulo 32.
+    const std::vector<uint8_t> threes = encode(blank, [](int, int, int) { return 3; });
+    Set all3 = decode(blank, threes);
+    Bitmap c = make_bitmap(8, 8, 8);
+    draw_gfx_element(c.get(), all3.get(), 0, 0, 0, 0, 0, 0, nullptr, DRAW_SKIP_PEN, 35);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            ASSERT_EQ(pixel(c.get(), x, y), 3u) << x << "," << y;
+
     // An element without pen 0 in DRAW_ONLY_OVER_PEN still writes only over the given pen.
     const std::vector<uint8_t> ones = encode(blank, [](int, int x, int) { return 1 + x; });
     Set full = decode(blank, ones);
@@ -570,6 +579,17 @@ TEST_F(DrawGfx, ScrolledBitmapWrapsEveryScrollIntoTheSource) {
                 ASSERT_EQ(pixel(dst.get(), x, y), pixel(src.get(), (x - sx) & 0xff, (y - sy + 4) % 4))
                     << row_scroll_given << " at " << x << "," << y;
             }
+    }
+    // Scroll values need a clip to cut the copies at; without one the whole destination is the clip.
+    {
+        Bitmap with = make_bitmap(256, 4, 8), without = make_bitmap(256, 4, 8);
+        const int col_scroll[2] = {-1, 2};
+        draw_scrolled_bitmap(with.get(), src.get(), 0, nullptr, 2, col_scroll, &all, DRAW_OPAQUE, 0);
+        draw_scrolled_bitmap(without.get(), src.get(), 0, nullptr, 2, col_scroll, nullptr, DRAW_OPAQUE, 0);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 256; x++)
+                ASSERT_EQ(pixel(without.get(), x, y), pixel(with.get(), x, y)) << x << "," << y;
+        EXPECT_EQ(pixel(with.get(), 0, 0), pixel(src.get(), 0, 1)); // scrolled down by 3
     }
     // Several rows and several columns: nothing.
     Bitmap dst = make_bitmap(256, 4, 8);
