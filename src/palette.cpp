@@ -69,6 +69,29 @@ inline int direct_index(const uint8_t *rgb) {
     return (rgb[0] & 0xe0) | (rgb[1] >> 5) << 2 | rgb[2] >> 6;
 }
 
+inline uint64_t load8(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Calls body(i) for every colour in increasing order, except in runs of eight that skip_run(first) says
+// hold nothing to do: a frame in which few colours changed passes over the rest eight at a time.
+template <typename Skip, typename Body> void scan_colors(Skip skip_run, Body body) {
+    int i = 0;
+    for (; i + 8 <= total_colors; i += 8)
+        if (!skip_run(i))
+            for (int k = i; k < i + 8; k++)
+                body(k);
+    for (; i < total_colors; i++)
+        body(i);
+}
+
+// Eight colours whose usage equals their previous usage need no pen work.
+bool usage_unchanged(int first) {
+    return load8(palette_color_usage + first) == load8(previous_usage + first);
+}
+
 void refresh_color_table() {
     uint16_t *table = active_machine->color_table;
     if (table == nullptr) return;
@@ -120,36 +143,38 @@ void release_pending(int first, int slot) {
 }
 
 void apply_pending_changes() {
-    for (int i = 0; i < total_colors; i++) {
-        if (!pending_change[i]) continue;
-        const int s = palette_map[i];
-        const uint8_t *rgb = pending_rgb + 3 * i;
-        if (s <= 1) { // a reserved pen is never modified
-            release_pending(i, s);
-        } else if (slot_users[s] == 1) {
-            pending_change[i] = 0;
-            rgb_copy(game_palette + 3 * i, rgb);
-            rgb_copy(shared_palette + 3 * s, rgb);
-            modify_pen(active_machine->pens[i], rgb);
-        } else {
-            // The shared pen may change only when every visible colour on it goes to the same RGB.
-            bool kept = false;
-            for (int j = 0; j < total_colors && !kept; j++)
-                kept = previous_usage[j] == COLOR_USAGE_VISIBLE && palette_map[j] == s &&
-                       (!pending_change[j] || !rgb_equal(pending_rgb + 3 * j, rgb));
-            if (kept) {
-                release_pending(i, s);
-                continue;
-            }
-            rgb_copy(shared_palette + 3 * s, rgb);
-            modify_pen(active_machine->pens[i], rgb);
-            for (int k = i; k < total_colors; k++) {
-                if (!pending_change[k] || palette_map[k] != s) continue;
-                rgb_copy(game_palette + 3 * k, rgb);
-                pending_change[k] = 0;
-            }
-        }
-    }
+    scan_colors([](int first) { return load8(pending_change + first) == 0; },
+                [](int i) {
+                    if (!pending_change[i]) return;
+                    const int s = palette_map[i];
+                    const uint8_t *rgb = pending_rgb + 3 * i;
+                    if (s <= 1) { // a reserved pen is never modified
+                        release_pending(i, s);
+                    } else if (slot_users[s] == 1) {
+                        pending_change[i] = 0;
+                        rgb_copy(game_palette + 3 * i, rgb);
+                        rgb_copy(shared_palette + 3 * s, rgb);
+                        modify_pen(active_machine->pens[i], rgb);
+                    } else {
+                        // The shared pen may change only when every visible colour on it goes to the same
+                        // RGB.
+                        bool kept = false;
+                        for (int j = 0; j < total_colors && !kept; j++)
+                            kept = previous_usage[j] == COLOR_USAGE_VISIBLE && palette_map[j] == s &&
+                                   (!pending_change[j] || !rgb_equal(pending_rgb + 3 * j, rgb));
+                        if (kept) {
+                            release_pending(i, s);
+                            return;
+                        }
+                        rgb_copy(shared_palette + 3 * s, rgb);
+                        modify_pen(active_machine->pens[i], rgb);
+                        for (int k = i; k < total_colors; k++) {
+                            if (!pending_change[k] || palette_map[k] != s) continue;
+                            rgb_copy(game_palette + 3 * k, rgb);
+                            pending_change[k] = 0;
+                        }
+                    }
+                });
 }
 
 int used_slots() {
@@ -400,7 +425,7 @@ const uint8_t *palette_recalc_direct() {
     uint16_t *pens = active_machine->pens;
     std::memset(remapped_colors, 0, size_t(total_colors));
     bool remapped = false, changed = false;
-    for (int i = 0; i < total_colors; i++) {
+    scan_colors(usage_unchanged, [&](int i) {
         const uint8_t u = palette_color_usage[i];
         if (u != 0 && u != previous_usage[i]) {
             if (previous_usage[i] != 0) {
@@ -412,7 +437,7 @@ const uint8_t *palette_recalc_direct() {
             changed = true;
         }
         previous_usage[i] = u;
-    }
+    });
     if (changed) refresh_color_table();
     return remapped ? remapped_colors : nullptr;
 }
@@ -470,8 +495,9 @@ const uint8_t *palette_recalc_shared() {
     apply_pending_changes();
 
     int needed = 0;
-    for (int i = 0; i < total_colors; i++)
+    scan_colors(usage_unchanged, [&](int i) {
         needed += usage[i] == COLOR_USAGE_VISIBLE && previous_usage[i] != COLOR_USAGE_VISIBLE;
+    });
     const int free_slots = SHARED_SLOTS - used_slots();
     if (needed > free_slots) {
         logerror("Need %d new pens; %d available. I'll reuse some pens.\n", needed, free_slots);
@@ -480,9 +506,9 @@ const uint8_t *palette_recalc_shared() {
     }
 
     int search = 2, left_out = 0;
-    for (int i = 0; i < total_colors; i++) {
+    scan_colors(usage_unchanged, [&](int i) {
         const uint8_t u = usage[i];
-        if (u == 0 || u == previous_usage[i]) continue;
+        if (u == 0 || u == previous_usage[i]) return;
         const uint8_t *rgb = game_palette + 3 * i;
         const bool was_on_screen = previous_usage[i] != 0;
         if (was_on_screen) {
@@ -497,7 +523,7 @@ const uint8_t *palette_recalc_shared() {
             slot_users[1]++;
             pens[i] = pen_lookup[1];
             previous_usage[i] = u;
-            continue;
+            return;
         }
         if (cube_built && !was_on_screen) {
             const uint8_t c = cube64[cube_cell<64>(rgb)];
@@ -506,7 +532,7 @@ const uint8_t *palette_recalc_shared() {
                 slot_users[c]++;
                 pens[i] = pen_lookup[c];
                 previous_usage[i] = u;
-                continue;
+                return;
             }
         }
         int s = palette_map[i];
@@ -532,7 +558,7 @@ const uint8_t *palette_recalc_shared() {
                 pens[i] = pen_lookup[s];
                 left_out++;
                 remapped = true;
-                continue;
+                return;
             }
             s = search;
             palette_map[i] = uint16_t(s);
@@ -547,18 +573,18 @@ const uint8_t *palette_recalc_shared() {
         modify_pen(pens[i], rgb);
         if (cube64[cube_cell<64>(rgb)] == CUBE_EMPTY) cube_enter(rgb, uint8_t(s));
         previous_usage[i] = u;
-    }
+    });
     if (left_out > 0)
         logerror("Error: no way to shrink the palette to 256 colors, left out %d colors.\n", left_out);
 
     bool released = false;
-    for (int i = 0; i < total_colors; i++) {
+    scan_colors(usage_unchanged, [&](int i) {
         if (previous_usage[i] != 0 && usage[i] == COLOR_USAGE_NONE) {
             release_slot(i);
             previous_usage[i] = 0;
             released = true;
         }
-    }
+    });
     if (pens_set || released) refresh_color_table();
     if (!remapped) return nullptr;
     logerror("Did a palette remap, need a full screen redraw (%d pens used).\n", used_slots());

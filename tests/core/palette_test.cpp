@@ -15,10 +15,9 @@
 #include "errorlog.h"
 #include "memory_fixture.h"
 #include "osdepend.h"
+#include "palette_machine.h"
 
 namespace {
-
-using Rgb = std::array<uint8_t, 3>;
 
 Rgb shown(int pen) {
     Rgb c{};
@@ -28,41 +27,18 @@ Rgb shown(int pen) {
 
 class Palette : public ::testing::Test {
   protected:
-    MachineSpec spec{};
-    GameEntry game{};
-    std::vector<uint8_t> rgb;
-    EmuBitmap *screen = nullptr;
+    PaletteMachine m;
+    MachineSpec &spec = m.spec;
+    GameEntry &game = m.game;
 
-    // A machine of `total` colours whose colour i has the RGB `color(i)`.
     template <typename F> void machine(int total, uint32_t attributes, F color, int depth = 8) {
-        osd_free_bitmap(screen);
-        spec.total_colors = total;
-        spec.video_attributes = attributes;
-        rgb.resize(size_t(total) * 3);
-        for (int i = 0; i < total; i++) {
-            const Rgb c = color(i);
-            std::copy(c.begin(), c.end(), rgb.begin() + 3 * i);
-        }
-        game.palette = rgb.data();
-        game.machine = &spec;
-        current_spec = &spec;
-        current_game = &game;
-        active_machine->orientation = 0;
-        screen = osd_alloc_bitmap(8, 8, depth);
-        active_machine->screen_bitmap = screen;
+        m.bind(total, attributes, color, depth);
     }
     void start() {
         ASSERT_EQ(palette_alloc_tables(), 0);
         palette_setup();
     }
-    void TearDown() override {
-        palette_free_tables();
-        active_machine->screen_bitmap = nullptr;
-        osd_free_bitmap(screen);
-        current_spec = nullptr;
-        current_game = nullptr;
-    }
-    Rgb color(int i) const { return {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}; }
+    Rgb color(int i) const { return m.color(i); }
     uint16_t pen(int i) const { return active_machine->pens[i]; }
 };
 
