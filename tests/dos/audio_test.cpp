@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "driver.h"
 #include "errorlog.h"
 #include "osdepend.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -556,6 +558,53 @@ TEST_F(AudioOutput, ADeviceThatDoesNotPlayIsReplacedByTheSilentDevice) {
         EXPECT_EQ(sound_frame_update(), 1);
     }
     EXPECT_FALSE(tapped.empty());
+}
+
+// The program itself on the test cartridge, with no terminal: the audio device is chosen without asking,
+// opened for the game's stereo sound at the default rate, and measured before the game runs.
+TEST(AudioProgram, ARunOpensTheFirstDeviceThatPlaysOrTheSilentOne) {
+    struct Case {
+        const char *driver;
+        std::string device_line; // in error.log
+        std::string console;     // what standard output says of the device
+    };
+    const std::string silent_line =
+        "No audio device plays here: sound goes to a silent device that keeps time\n";
+    const Case cases[] = {
+        {"disk", "Using System audio output device at 16-bit stereo 22050 Hz\n", ""},
+        {"no-such-driver", "Using Silent output (keeps time) at 16-bit stereo 22050 Hz\n", silent_line},
+    };
+    for (const Case &c : cases) {
+        test_files::ScratchDir dir;
+        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
+        program::Result r =
+            program::run_in(dir.path(), {"ttbb", "-log"}, [&](pid_t pid, const std::string &out) {
+                // The log is written at the end; the device is open a little over a second after loading.
+                for (int tries = 0; tries < 1000; tries++) {
+                    if (test_files::read_file(out).find("loading ") != std::string::npos) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                kill(pid, SIGTERM);
+            });
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::string log = test_files::read_file(dir / "error.log");
+        EXPECT_NE(log.find(c.device_line), std::string::npos) << c.driver << "\n" << log;
+        EXPECT_NE(log.find("set sample rate: 22050\n"), std::string::npos) << c.driver;
+        EXPECT_NE(log.find("actual sample rate: "), std::string::npos) << c.driver;
+        EXPECT_EQ(r.out.find("Select the audio device"), std::string::npos) << c.driver;
+        size_t line = r.out.find(silent_line);
+        if (c.console.empty())
+            EXPECT_EQ(line, std::string::npos) << c.driver;
+        else
+            EXPECT_TRUE(line != std::string::npos && r.out.find(silent_line, line + 1) == std::string::npos)
+                << c.driver << "\n"
+                << r.out;
+    }
 }
 
 } // namespace
