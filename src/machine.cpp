@@ -20,6 +20,7 @@
 #include "romload.h"
 #include "scheduler.h"
 #include "sound/sndintrf.h"
+#include "ui/uitext.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void close_display() {
         free_gfx_set(set);
         set = nullptr;
     }
-    // free the UI font (ui_font_set) here once the UI font exists
+    free_gfx_set(active_machine->ui_font_set);
     active_machine->ui_font_set = nullptr;
     // osd_close_display() here once the display exists
     palette_free_tables();
@@ -239,7 +240,11 @@ int init_display() {
         return 1;
     }
     // screen_bitmap = osd_open_display(screen_width, screen_height, video_attributes) here once it exists
-    // ui_font_set = ui_font_build() here once the UI font exists
+    active_machine->ui_font_set = ui_font_build();
+    if (active_machine->ui_font_set == nullptr) {
+        close_display();
+        return 1;
+    }
     palette_setup();
     return 0;
 }
