@@ -285,7 +285,7 @@ int frame_update() {
     sound_update();
     // Unless osd_frame_is_skipped() (once the frame output exists), the frame is drawn:
     {
-        // profiler_switch(PROFILER_VIDEO) once the profiler exists
+        profiler_switch(PROFILER_VIDEO);
         if (ui_screen_dirty) {
             // osd_clear_bitmap(screen_bitmap) here once the display exists
             ui_screen_dirty = 0;
@@ -294,7 +294,7 @@ int frame_update() {
         if (active_machine->screen_bitmap != nullptr && current_spec->video_update != nullptr)
             current_spec->video_update(active_machine->screen_bitmap, full_refresh_pending);
         full_refresh_pending = 0;
-        // profiler_switch(PROFILER_END)
+        profiler_switch(PROFILER_END);
     }
     // ui_frame_update() decides here once the user interface exists (non-zero: quit, without frame output);
     // until then a headless run's hook does.

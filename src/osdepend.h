@@ -149,3 +149,27 @@ void osd_set_master_volume_db(int db);
 int osd_get_master_volume_db();
 // 0 mutes the sound; non-zero gives back the master volume.
 void osd_enable_sound(int on);
+
+// --- Profiler ---
+// Categories that the time between two switches is charged to; PROFILER_END leaves the current one and
+// gives the time back to the category it interrupted. Calls return at once unless the profiler option is on.
+enum ProfilerCategory : int {
+    PROFILER_END = -1,
+    PROFILER_CPU1 = 0,
+    PROFILER_CPU2,
+    PROFILER_CPU3,
+    PROFILER_CPU4,
+    PROFILER_VIDEO,
+    PROFILER_BLIT,
+    PROFILER_SOUND,
+    PROFILER_TIMER_CALLBACK,
+    PROFILER_EXTRA,
+    PROFILER_USER1,
+    PROFILER_USER2,
+    PROFILER_USER3,
+    PROFILER_USER4,
+    PROFILER_PROFILER,
+    PROFILER_IDLE,
+    PROFILER_TOTAL,
+};
+void profiler_switch(int category);

@@ -11,6 +11,7 @@
 #include "errorlog.h"
 #include "machine.h"
 #include "memory.h"
+#include "osdepend.h"
 #include "sound/sndintrf.h"
 
 CpuRunState cpu_state[MAX_CPU];
@@ -93,9 +94,9 @@ void run_slice(int cpu, int cycles) {
     // Op-code fetches must start in the region the PC is in.
     c.ops->set_opcode_base(c.ops->get_pc());
     slice_budget = cycles;
-    // profiler_switch(PROFILER_CPU1 + cpu) once the profiler exists
+    profiler_switch(PROFILER_CPU1 + cpu);
     int ran = c.ops->execute(cycles);
-    // profiler_switch(PROFILER_END)
+    profiler_switch(PROFILER_END);
     c.total_cycles += ran;
     if (c.shares_core) c.ops->get_context(c.context);
     memory_save_context(cpu);
@@ -146,10 +147,10 @@ void cpu_run() {
             machine_reset();
             continue;
         }
-        // profiler_switch(PROFILER_EXTRA) once the profiler exists
+        profiler_switch(PROFILER_EXTRA);
         int cpu, cycles;
         if (timer_pick_next_cpu(&cpu, &cycles)) run_slice(cpu, cycles);
-        // profiler_switch(PROFILER_END)
+        profiler_switch(PROFILER_END);
     }
     save_hiscores();
     for (int n = 0; n < total_cpus; n++) {

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "driver.h"
+#include "osdepend.h"
 #include "scheduler.h"
 
 double cycles_per_second[4];
@@ -126,9 +127,9 @@ void fire_due_timers() {
         callback_restarted = false;
         callback_timer = t;
         if (t->action != nullptr) {
-            // profiler_switch(PROFILER_TIMER_CALLBACK) once the profiler exists
+            profiler_switch(PROFILER_TIMER_CALLBACK);
             t->action(t->param);
-            // profiler_switch(PROFILER_END)
+            profiler_switch(PROFILER_END);
         }
         callback_timer = nullptr;
         if (!callback_restarted) {

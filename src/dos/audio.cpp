@@ -389,9 +389,10 @@ void sound_close() {
 int sound_frame_update() {
     if (!sound_on()) return 0;
     int frame = samples_per_frame();
-    // profiler_switch(PROFILER_SOUND) here once the profiler exists
+    profiler_switch(PROFILER_SOUND);
     audiokit_update(frame);
-    // profiler_switch(PROFILER_IDLE) here once the profiler exists
+    profiler_switch(PROFILER_END);
+    profiler_switch(PROFILER_IDLE);
     for (;;) {
         stream_written = false;
         bool refused = false;
@@ -406,7 +407,7 @@ int sound_frame_update() {
         if (!refused) break;
         audiokit_update(frame);
     }
-    // profiler_switch(PROFILER_END) here once the profiler exists
+    profiler_switch(PROFILER_END);
     return stream_written ? 1 : 0;
 }
 

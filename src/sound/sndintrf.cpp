@@ -3,6 +3,7 @@
 #include "sndintrf.h"
 
 #include "errorlog.h"
+#include "osdepend.h"
 #include "sound/streams.h"
 #include "sound/ym2610.h"
 #include "timer.h"
@@ -97,7 +98,7 @@ void sound_stop() {
 }
 
 void sound_update() {
-    // profiler_switch(PROFILER_SOUND) here once the profiler exists
+    profiler_switch(PROFILER_SOUND);
     if (current_spec->sound_update_hook != nullptr) current_spec->sound_update_hook();
     for_each_chip([](const SoundChipEntry &, const SoundChipOps &ops) {
         if (ops.update != nullptr) ops.update();
@@ -105,7 +106,7 @@ void sound_update() {
     });
     streams_end_frame();
     if (sound_frame_timer != nullptr) timer_restart(sound_frame_timer, TIME_NEVER);
-    // profiler_switch(PROFILER_END) here once the profiler exists
+    profiler_switch(PROFILER_END);
 }
 
 void sound_reset() {

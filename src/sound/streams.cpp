@@ -72,7 +72,7 @@ int open_stream(int n, const char *const *names, int sample_rate, int bits) {
 
 void fill(int first, int count) {
     Channel &head = channels[first];
-    // profiler_switch(PROFILER_SOUND) here once the profiler exists
+    profiler_switch(PROFILER_SOUND);
     if (head.joined == 1) {
         if (head.callback != nullptr) head.callback(head.param, sample_at(head, head.generated), count);
     } else if (head.multi_callback != nullptr) {
@@ -81,7 +81,7 @@ void fill(int first, int count) {
             buffers[i] = sample_at(channels[first + i], channels[first + i].generated);
         head.multi_callback(head.param, buffers, count);
     }
-    // profiler_switch(PROFILER_END)
+    profiler_switch(PROFILER_END);
     for (int i = 0; i < head.joined; i++)
         channels[first + i].generated += count;
 }
