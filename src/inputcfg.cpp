@@ -226,6 +226,7 @@ void input_log_ports(uint16_t *values, int count) {
             // The live controls take over from here; the file is not read again.
             playback_ended = true;
             std::printf("The input recording has ended; the controls are live from here on\n");
+            std::fflush(stdout); // the run goes on: the user sees it now, not at the end
         }
     } else if (input_record_file != nullptr) {
         for (int i = 0; i < count; i++) {

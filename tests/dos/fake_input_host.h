@@ -30,6 +30,7 @@ class FakeInputHost final : public InputHost {
     std::vector<int> key_queue; // keys read_key hands out
     std::array<bool, 4> needs_calibration{};
     void (*close_action)() = nullptr;
+    int close_after_polls = 0;
 
     int install_keyboard() override {
         calls.push_back("install_keyboard");
@@ -66,7 +67,11 @@ class FakeInputHost final : public InputHost {
     const char *joystick_driver_name() override { return "Fake"; }
     const char *joystick_driver_description() override { return "stick"; }
     int joystick_count() override { return joysticks; }
-    void poll_joysticks() override { calls.push_back("poll_joysticks"); }
+    void poll_joysticks() override {
+        calls.push_back("poll_joysticks");
+        // The user closes the game window after this many polls (one a frame).
+        if (close_after_polls > 0 && --close_after_polls == 0 && close_action != nullptr) close_action();
+    }
     bool joystick_direction(int j, int d) override { return direction[j][d]; }
     bool joystick_button(int j, int b) override { return button[j][b]; }
     int joystick_axis(int j, int a) override { return axis[j][a]; }

@@ -9,14 +9,18 @@
 
 #include "../drivers/neogeo_fixture_run.h"
 #include "../file_helpers.h"
+#include "dos/fileio.h"
 #include "dos/host/allegro_start.h"
 #include "dos/host/keys.h"
 #include "dos/input.h"
 #include "dos/options.h"
 #include "errorlog.h"
 #include "fake_input_host.h"
+#include "inptport.h"
 #include "inputcodes.h"
+#include "machine.h"
 #include "osdepend.h"
+#include "program_runner.h"
 
 namespace {
 
@@ -427,7 +431,8 @@ TEST(KeyTable, EveryNamedScanCodeMapsToItsOwnLibraryKeyAndBack) {
 // the board's controller port, the ball moves two pixels a frame per held direction and button A changes
 // the message line.
 TEST(DemoCartridge, StickMovesTheBallAndButtonAChangesTheMessage) {
-    constexpr uint32_t RES_FRAMES = 0x10f00a, VAR_BALL_X = 0x10f04c, VAR_BALL_Y = 0x10f04e, VAR_PAD = 0x10f050;
+    constexpr uint32_t RES_FRAMES = 0x10f00a, VAR_BALL_X = 0x10f04c, VAR_BALL_Y = 0x10f04e,
+                       VAR_PAD = 0x10f050;
     struct Case {
         std::vector<int> keys;
         uint16_t pad;
@@ -441,6 +446,8 @@ TEST(DemoCartridge, StickMovesTheBallAndButtonAChangesTheMessage) {
     };
     test_files::ScratchDir dir;
     input_options = {};
+    DirectoryOptions saved_directories = directory_options;
+    directory_options.cfg = dir.path();
     for (const Case &c : cases) {
         FakeInputHost host;
         for (int k : c.keys)
@@ -458,6 +465,133 @@ TEST(DemoCartridge, StickMovesTheBallAndButtonAChangesTheMessage) {
             shown += char(r.vram[0x7000 + (3 + i) * 32 + 27] & 0xff);
         EXPECT_EQ(shown, c.message);
     }
+    directory_options = saved_directories;
+}
+
+// Closing the game window ends the run as the quit key does: the stop steps run, so the settings are saved.
+TEST(GameWindow, ClosingItEndsTheRunThroughItsStopSteps) {
+    test_files::ScratchDir dir;
+    DirectoryOptions saved_directories = directory_options;
+    directory_options.cfg = dir.path();
+    input_options = {};
+    input_options.joystick_type = 1; // the stand-in's joystick is polled once a frame
+    input_options.joystick_driver = 0x53544420;
+    FakeInputHost host;
+    host.close_after_polls = 12;
+    FixtureRunner runner(dir.path());
+    FixtureResult r = runner.run("ttbb", 200);
+    directory_options = saved_directories;
+    input_options = {};
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.frames, 13) << "closed after the 12th frame: the next frame's end is the last";
+    EXPECT_EQ(test_files::read_file(dir / "ttbb.cfg").substr(0, 8), "ZARVCFG\x04");
+    EXPECT_EQ(test_files::read_file(dir / "default.cfg").substr(0, 8), "ZARVDEF\x02");
+    EXPECT_EQ(host.calls.back(), "remove_keyboard") << "the devices were closed";
+}
+
+// A recording the real program makes (headless: nothing is pressed) holds its header and one block of the
+// 16 port values per input update. With a stretch of frames changed to "right and A held" it is played
+// back through the same life cycle, frame by frame, and then by the real program up to its end.
+TEST(Recording, MadeByTheProgramIsPlayedBackFrameByFrame) {
+    namespace fs = std::filesystem;
+    test_files::ScratchDir dir;
+    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    fs::create_directories(dir / "INP");
+    program::Result made = program::run_in(
+        dir.path(), {"ttbb", "-record", "take", "-soundcard", "0"}, [&](pid_t pid, const std::string &) {
+            for (int tries = 0; tries < 4000; tries++) {
+                std::error_code ec;
+                if (fs::file_size(dir / "INP/take.inp.new", ec) >= 4096 && !ec) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(pid, SIGTERM); // an orderly end: the recording is closed and kept
+        });
+    EXPECT_EQ(made.signal, SIGTERM) << made.out << made.err;
+    std::string take = test_files::read_file(dir / "INP/take.inp");
+    ASSERT_GE(take.size(), 32u + 32 * 100) << made.out;
+    ASSERT_EQ((take.size() - 32) % 32, 0u);
+    EXPECT_EQ(take.substr(0, 32), std::string("ttbb") + std::string(28, '\0'));
+    const size_t blocks = (take.size() - 32) / 32;
+    auto port = [&](size_t block, int n) {
+        size_t at = 32 + block * 32 + size_t(n) * 2;
+        return uint16_t(uint8_t(take[at]) << 8 | uint8_t(take[at + 1]));
+    };
+    for (size_t b = 0; b < blocks; b++)
+        ASSERT_EQ(take.compare(32 + b * 32, 32, take, 32, 32), 0) << "nothing is pressed: block " << b;
+    EXPECT_EQ(port(0, 0), 0x00ff) << "player 1 idle";
+    EXPECT_EQ(port(0, 4), 0x0007) << "coins idle";
+    EXPECT_EQ(port(0, 15), 1) << "the autofire delay";
+
+    // Blocks 20-39 (the frames after the settings load's and the reset's blocks) hold right and A.
+    for (size_t b = 20; b < 40; b++) {
+        take[32 + b * 32] = 0;
+        take[32 + b * 32 + 1] = char(0xe7);
+    }
+    test_files::write_file(dir / "INP/take.inp", take);
+
+    // Played back through the life cycle, each frame's ports are the recording's, then the live ones.
+    FixtureRunner runner(dir.path());
+    game_options.samplerate = 0;
+    DirectoryOptions saved_directories = directory_options;
+    directory_options.inp = dir / "INP";
+    directory_options.cfg = dir / "CFG";
+    int dummy = find_driver_index("dummy");
+    GameEntry saved = *game_list[dummy];
+    int index = dummy;
+    ASSERT_GE(load_driver_description_from(NEOGEO_FIXTURE_DIR "/neogeo.drv", "ttbb", &index), 0);
+    game_options.playback = osd_fopen("take", nullptr, OSD_FILE_INPUT_LOG, 0);
+    ASSERT_NE(game_options.playback, nullptr);
+    char header[32];
+    ASSERT_EQ(osd_fread(game_options.playback, header, 32), 32);
+    static std::vector<std::array<uint16_t, 16>> seen;
+    static size_t frames_wanted;
+    static int ball_x;
+    seen.clear();
+    frames_wanted = blocks + 3;
+    frame_quit_hook = [] {
+        std::array<uint16_t, 16> ports;
+        for (int n = 0; n < 16; n++)
+            ports[n] = read_input_port(n);
+        seen.push_back(ports);
+        if (seen.size() < frames_wanted) return 0;
+        ball_x = neogeo_work_ram[0xf04c] | neogeo_work_ram[0xf04d] << 8;
+        return 1;
+    };
+    test_files::ConsoleCapture console;
+    int status = emulate_game(index);
+    console.finish();
+    frame_quit_hook = nullptr;
+    osd_fclose(game_options.playback);
+    game_options.playback = nullptr;
+    *game_list[dummy] = saved;
+    directory_options = saved_directories;
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(seen.size(), blocks + 3);
+    // The first two blocks are the settings load's and the reset's; frame k shows block k + 2.
+    for (size_t k = 0; k + 2 < blocks; k++)
+        for (int n = 0; n < 16; n++)
+            ASSERT_EQ(seen[k][n], port(k + 2, n)) << "frame " << k << ", port " << n;
+    EXPECT_EQ(seen[blocks][0], 0x00ff) << "live and idle after the end";
+    EXPECT_EQ(ball_x, 160 + 2 * 20) << "twenty frames of right reached the cartridge";
+    EXPECT_NE(console.out().find("The input recording has ended; the controls are live from here on\n"),
+              std::string::npos);
+
+    // The real program plays it back to its end and goes on with the live controls. The header is matched
+    // with the built-in games only, so a game of neogeo.drv is named on the command line as well.
+    program::Result played = program::run_in(
+        dir.path(), {"ttbb", "-playback", "take", "-soundcard", "0"}, [](pid_t pid, const std::string &out) {
+            for (int tries = 0; tries < 4000; tries++) {
+                if (test_files::read_file(out).find("recording has ended") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(pid, SIGTERM);
+        });
+    EXPECT_EQ(played.signal, SIGTERM) << played.out << played.err;
+    EXPECT_NE(played.out.find("Game name : ttbb\n"), std::string::npos) << played.out;
+    EXPECT_NE(played.out.find("The input recording has ended; the controls are live from here on\n"),
+              std::string::npos)
+        << played.out;
 }
 
 // With no display the library runs on its stub driver: the run's keyboard is the library's own and never
