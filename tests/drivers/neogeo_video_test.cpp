@@ -496,6 +496,24 @@ TEST(NeogeoSprites, HeightCodesDecideHowManyTilesAreRead) {
     }
 }
 
+TEST(NeogeoSprites, AFullColumnOf32TilesWrapsFromTheBottomToTheTop) {
+    // Height 32 at full size: tiles below line 223 move up by 512 lines, so tiles 19-31 show above the
+    // column's start and 0-1 below it. Tile j has palette j + 1.
+    for (int h : {32, 40}) {
+        VideoScene scene({make_tile([](int, int) { return 1; })});
+        scene.sprite(0, 0x0fff, 200, h, 60);
+        for (int j = 0; j < 32; j++)
+            scene.tile(0, j, 0, uint16_t((j + 1) << 8));
+        scene.refresh();
+        struct Line {
+            int y, tile;
+        };
+        for (const Line &l : {Line{0, 19}, Line{7, 19}, Line{8, 20}, Line{184, 31}, Line{199, 31},
+                              Line{200, 0}, Line{216, 1}, Line{223, 1}})
+            EXPECT_EQ(scene.at(60, l.y), shown(1, l.tile + 1)) << "h " << h << " line " << l.y;
+    }
+}
+
 TEST(NeogeoSprites, PositionsAtTheLeftEdgeUseTheMarginOrVanish) {
     VideoScene scene({by_column});
     scene.sprite(0, 0x0fff, 10, 1, 496); // x word 0xF800: x = -16, not drawn at all
