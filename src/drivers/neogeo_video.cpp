@@ -11,6 +11,7 @@
 #include "drivers/neogeo.h"
 #include "errorlog.h"
 #include "machine.h"
+#include "palette.h"
 
 uint16_t *neogeo_palette_bank0 = nullptr;
 uint16_t *neogeo_palette_bank1 = nullptr;
@@ -379,6 +380,13 @@ const GfxSet *fix_set() {
     return active_machine->gfx[fix_from_board ? 1 : 0];
 }
 
+// Pen 0 of a palette shows the backdrop, pens 1-15 their own colours.
+void mark_palette(int base, uint32_t mask) {
+    if (mask & 1) palette_color_usage[base] = COLOR_USAGE_TRANSPARENT;
+    for (int p = 1; p < 16; p++)
+        if (mask >> p & 1) palette_color_usage[base + p] = COLOR_USAGE_VISIBLE;
+}
+
 void draw_lines(EmuBitmap *bitmap, int first, int last) {
     const ClipRect &visible = current_spec->visible_area;
     ClipRect clip = {visible.min_x, visible.max_x, first, last};
@@ -413,7 +421,7 @@ void neogeo_paletteram_write(uint32_t offset, uint32_t data) {
     neogeo_palette_current[color] = word;
     uint8_t rgb[3];
     neogeo_decode_palette_word(word, rgb);
-    // palette_change_color(color, rgb[0], rgb[1], rgb[2]) here once the palette manager exists
+    palette_change_color(color, rgb[0], rgb[1], rgb[2]);
 }
 
 void neogeo_palette_bank0_write(uint32_t, uint32_t) {
@@ -490,7 +498,7 @@ int neogeo_video_alloc() {
         return 1;
     }
     std::memset(neogeo_vram, 0, NEOGEO_VRAM_WORDS * 2);
-    // transparent_color_index = 0xfff here once the palette manager exists: colour 4095 is the backdrop
+    transparent_color_index = 0xfff; // colour 4095 is the backdrop
     neogeo_palette_current = neogeo_palette_bank0;
     palette_bank1_selected = 0;
     vram_modulo = 1;
@@ -528,11 +536,16 @@ void neogeo_mark_palette_usage() {
     if (screen != nullptr && screen->depth == 8) {
         uint32_t fix_masks[16], sprite_masks[256];
         neogeo_collect_palette_usage(fix_masks, sprite_masks);
-        // palette_reset_usage() and, for each palette's mask, pen 0 as COLOR_USAGE_TRANSPARENT and pens
-        // 1-15 as COLOR_USAGE_VISIBLE in palette_color_usage, here once the palette manager exists
+        palette_reset_usage();
+        if (palette_color_usage != nullptr) {
+            for (int p = 0; p < 16; p++)
+                mark_palette(p * 16, fix_masks[p]);
+            for (int p = 0; p < 256; p++)
+                mark_palette(p * 16, sprite_masks[p]);
+        }
     }
-    // palette_update_pens() here once the palette manager exists (its result is not needed: the picture
-    // is drawn in full every frame)
+    // The result is not needed: the picture is drawn in full every frame.
+    palette_update_pens();
 }
 
 void neogeo_draw_sprite_tile8(EmuBitmap *bitmap, const GfxSet *set, uint32_t code, int palette, int flip_x,
@@ -551,13 +564,12 @@ void neogeo_refresh_lines(EmuBitmap *bitmap, const ClipRect *clip) {
         for (uint32_t n = 0; n < PALETTE_COLORS; n++) {
             uint8_t rgb[3];
             neogeo_decode_palette_word(neogeo_palette_current[n], rgb);
-            // palette_change_color(n, rgb[0], rgb[1], rgb[2]) here once the palette manager exists
+            palette_change_color(n, rgb[0], rgb[1], rgb[2]);
         }
         palette_redecode_pending = 0;
     }
     neogeo_mark_palette_usage();
-    // fill_bitmap_area(bitmap, transparent_pen, clip) here once the drawing functions exist: the backdrop
-    // shows colour 4095
+    fill_bitmap_area(bitmap, transparent_pen, clip); // the backdrop: colour 4095
 
     const GfxSet *sprites = active_machine->gfx[2];
     if (bitmap->depth == 16)
@@ -578,8 +590,7 @@ void neogeo_refresh_lines(EmuBitmap *bitmap, const ClipRect *clip) {
             if (fix->pen_usage != nullptr && fix->count > 0 &&
                 (fix->pen_usage[code % uint32_t(fix->count)] & ~1u) == 0)
                 continue;
-            // draw_gfx_element(bitmap, fix, code, w >> 12, 0, 0, c * 8, (r - 2) * 8, clip, DRAW_SKIP_PEN, 0)
-            // here once the drawing functions exist
+            draw_gfx_element(bitmap, fix, code, w >> 12, 0, 0, c * 8, (r - 2) * 8, clip, DRAW_SKIP_PEN, 0);
         }
 }
 

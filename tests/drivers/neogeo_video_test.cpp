@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "../core/memory_fixture.h"
+#include "drawgfx.h"
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
 #include "memory.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
+#include "palette.h"
 
 namespace {
 
@@ -132,6 +134,7 @@ class VideoScene {
         neogeo_game_quirk = -1;
         animation_counter = 0;
         started_ = planes.start() == 0;
+        transparent_pen = BACKDROP; // what the area fill paints: the palette manager's pen for colour 4095
     }
     ~VideoScene() {
         neogeo_video_stop();
@@ -201,8 +204,18 @@ TEST(NeogeoPalette, WordsDecodeToFiveBitsPerComponentExpandedToEight) {
 
 class NeogeoVideoRegisters : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(neogeo_video_alloc(), 0); }
-    void TearDown() override { neogeo_video_stop(); }
+    void SetUp() override {
+        spec_ = neogeo_mvs_machine;
+        saved_ = current_spec;
+        current_spec = &spec_;
+        ASSERT_EQ(neogeo_video_alloc(), 0);
+    }
+    void TearDown() override {
+        neogeo_video_stop();
+        current_spec = saved_;
+    }
+    MachineSpec spec_;
+    MachineSpec *saved_;
 };
 
 TEST_F(NeogeoVideoRegisters, PaletteWritesMergeByteLanesAndBanksKeepTheirOwnWords) {
@@ -230,14 +243,10 @@ TEST_F(NeogeoVideoRegisters, SelectingTheCurrentBankAgainDecodesNothingNew) {
     EXPECT_EQ(palette_redecode_pending, 1);
     // The refresh decodes the bank once; a second select of bank 1 asks for nothing more.
     TestBitmap bitmap(320, 256, 16, BACKDROP);
-    MachineSpec spec = neogeo_mvs_machine;
-    MachineSpec *saved = current_spec;
-    current_spec = &spec;
     neogeo_video_refresh(bitmap.get(), 1);
     EXPECT_EQ(palette_redecode_pending, 0);
     neogeo_palette_bank1_write(0, 0);
     EXPECT_EQ(palette_redecode_pending, 0);
-    current_spec = saved;
 }
 
 TEST_F(NeogeoVideoRegisters, IndirectAccessStepsByTheModulo) {
@@ -655,6 +664,135 @@ TEST(NeogeoSprites, UsageCollectsThePensOfShownTilesPerPalette) {
     EXPECT_EQ(sprites[9], 0xfffeu);
     EXPECT_EQ(sprites[10], 0u);
     EXPECT_EQ(std::count(fix, fix + 16, 0u), 16) << "no fix characters decoded here";
+}
+
+// --- With the palette manager and decoded fix characters, as a run has them ---
+
+// A character of the fix layout from its 8 x 8 pens: bytes 16-23 pixels 0 and 1, 24-31 pixels 2 and 3,
+// 0-7 pixels 4 and 5, 8-15 pixels 6 and 7, the left one of a pair in the low nibble.
+void put_fix_char(uint8_t *data, int code, const std::function<int(int x, int y)> &pen) {
+    static const int column_bytes[4] = {16, 24, 0, 8};
+    uint8_t *c = data + code * 32;
+    for (int y = 0; y < 8; y++)
+        for (int pair = 0; pair < 4; pair++)
+            c[column_bytes[pair] + y] = uint8_t(pen(2 * pair, y) | pen(2 * pair + 1, y) << 4);
+}
+
+class NeogeoVideoPicture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_game_ = current_game;
+        saved_spec_ = current_spec;
+        spec_ = neogeo_mvs_machine;
+        game_ = {};
+        game_.machine = &spec_;
+        current_spec = active_machine->spec = &spec_;
+        current_game = active_machine->game = &game_;
+        active_machine->orientation = 0;
+        screen_ = osd_alloc_bitmap(320, 256, 8);
+        active_machine->screen_bitmap = screen_;
+        ASSERT_EQ(palette_alloc_tables(), 0);
+        palette_setup();
+        // Two fix sets, the game's and the board's, and a blank sprite set.
+        fix_game_.assign(0x20000, 0);
+        fix_board_.assign(0x20000, 0);
+        put_fix_char(fix_game_.data(), 0x41, [](int x, int y) { return y % 2 == 0 ? x + 1 : 0; });
+        put_fix_char(fix_board_.data(), 0x41, [](int, int) { return 9; });
+        put_fix_char(fix_game_.data(), 0x42, [](int, int) { return 0; }); // only pen 0: skipped
+        for (int i = 0; i < 2; i++) {
+            GfxSet *set = decode_gfx_set(i == 0 ? fix_game_.data() : fix_board_.data(), &neogeo_fix_layout);
+            ASSERT_NE(set, nullptr);
+            set->colortable = active_machine->color_table;
+            set->color_codes = 16;
+            active_machine->gfx[i] = set;
+        }
+        active_machine->gfx[2] = nullptr;
+        ASSERT_EQ(neogeo_video_alloc(), 0);
+    }
+    void TearDown() override {
+        neogeo_video_stop();
+        for (int i = 0; i < 2; i++) {
+            free_gfx_set(active_machine->gfx[i]);
+            active_machine->gfx[i] = nullptr;
+        }
+        palette_free_tables();
+        active_machine->screen_bitmap = nullptr;
+        osd_free_bitmap(screen_);
+        current_spec = active_machine->spec = saved_spec_;
+        current_game = active_machine->game = saved_game_;
+    }
+    std::array<int, 3> shown(int x, int y) const {
+        uint8_t rgb[3];
+        osd_get_pen_rgb(screen_->line[y][x], &rgb[0], &rgb[1], &rgb[2]);
+        return {rgb[0], rgb[1], rgb[2]};
+    }
+    static std::array<int, 3> decoded(uint16_t word) {
+        uint8_t rgb[3];
+        neogeo_decode_palette_word(word, rgb);
+        return {rgb[0], rgb[1], rgb[2]};
+    }
+    void colour(int n, uint16_t word) { neogeo_paletteram_write(uint32_t(n * 2), word); }
+    void fix(int c, int r, uint16_t word) { neogeo_vram[NEOGEO_FIX_MAP + c * 32 + r] = word; }
+    void refresh() { neogeo_video_refresh(screen_, 1); }
+
+    EmuBitmap *screen_ = nullptr;
+
+  private:
+    MachineSpec spec_;
+    GameEntry game_;
+    const GameEntry *saved_game_;
+    MachineSpec *saved_spec_;
+    std::vector<uint8_t> fix_game_, fix_board_;
+};
+
+TEST_F(NeogeoVideoPicture, FixCharactersShowTheirPaletteOverTheBackdrop) {
+    colour(4095, 0x0003);
+    for (int p = 1; p <= 8; p++)
+        colour(0x30 + p, uint16_t(0x0100 * p + 0x0011));
+    fix(5, 4, 0x3041);  // palette 3, character 0x41, at x 40, y 16
+    fix(6, 4, 0x3042);  // a character of pen 0 only
+    fix(0, 10, 0x3041); // column 0 and rows 0, 1 and 30 are not shown
+    fix(7, 1, 0x3041);
+    fix(7, 30, 0x3041);
+    refresh();
+    for (int x = 0; x < 8; x++) {
+        EXPECT_EQ(shown(40 + x, 16), decoded(uint16_t(0x0100 * (x + 1) + 0x0011))) << x;
+        EXPECT_EQ(shown(40 + x, 17), decoded(0x0003)) << "pen 0 shows the backdrop";
+        EXPECT_EQ(shown(48 + x, 16), decoded(0x0003));
+    }
+    EXPECT_EQ(shown(8, 64), decoded(0x0003)) << "the visible area starts at column 1";
+    EXPECT_EQ(shown(56, 0), decoded(0x0003)) << "row 2 is the top line";
+    EXPECT_EQ(shown(56, 223), decoded(0x0003));
+
+    // The board's characters instead of the game's.
+    colour(0x39, 0x7fff);
+    neogeo_board_fix_write(0, 0);
+    refresh();
+    EXPECT_EQ(shown(40, 17), decoded(0x7fff));
+}
+
+TEST_F(NeogeoVideoPicture, ABankSwitchDecodesTheNewBankOnceAtTheNextRefresh) {
+    fix(5, 4, 0x3041);
+    colour(0x31, 0x4f00);
+    refresh();
+    EXPECT_EQ(shown(40, 16), decoded(0x4f00));
+    neogeo_palette_bank1_write(0, 0);
+    colour(0x31, 0x20f0); // bank 1's word
+    refresh();
+    EXPECT_EQ(shown(40, 16), decoded(0x20f0));
+    neogeo_palette_bank0_write(0, 0);
+    refresh();
+    EXPECT_EQ(shown(40, 16), decoded(0x4f00)) << "back to bank 0's word";
+    // A word changed behind the palette's back shows only when a bank switch decodes the bank again;
+    // selecting the current bank again does not.
+    neogeo_palette_bank0[0x31] = 0x100f;
+    neogeo_palette_bank0_write(0, 0);
+    refresh();
+    EXPECT_EQ(shown(40, 16), decoded(0x4f00));
+    neogeo_palette_bank1_write(0, 0);
+    neogeo_palette_bank0_write(0, 0);
+    refresh();
+    EXPECT_EQ(shown(40, 16), decoded(0x100f));
 }
 
 TEST(NeogeoRaster, PartialRefreshDrawsUpToTheLineAndTheFrameEndDrawsTheRest) {
