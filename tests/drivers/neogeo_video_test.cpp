@@ -311,50 +311,55 @@ constexpr RomModule video_map_roms[] = {
 };
 
 TEST(NeogeoVideoMap, MainCpuReachesTheVideoRegisters) {
-    MemoryMachine machine({memory_cpu(CPU_68000, NEOGEO_REGION_MAINCPU, neogeo_read_map, neogeo_write_map)},
-                          {0x100000, 0x40000, 0x400, 0x400, 0x20000, 0x10000});
-    GameEntry game = *current_game;
-    game.rom = video_map_roms;
-    game.input_ports = neogeo_input_ports;
-    const GameEntry *saved = current_game;
-    current_game = &game;
-    active_machine->game = &game;
-    ASSERT_EQ(machine.init(0), 1);
-    neogeo_init_driver();
-    ASSERT_EQ(neogeo_video_alloc(), 0);
-    machine.use(0);
+    // The memory machine makes its own game the running one; the test's are put back when it is gone.
+    const GameEntry *saved_game = current_game;
+    MachineSpec *saved_spec = current_spec;
+    {
+        MemoryMachine machine(
+            {memory_cpu(CPU_68000, NEOGEO_REGION_MAINCPU, neogeo_read_map, neogeo_write_map)},
+            {0x100000, 0x40000, 0x400, 0x400, 0x20000, 0x10000});
+        GameEntry game = *current_game;
+        game.rom = video_map_roms;
+        game.input_ports = neogeo_input_ports;
+        current_game = &game;
+        active_machine->game = &game;
+        ASSERT_EQ(machine.init(0), 1);
+        neogeo_init_driver();
+        ASSERT_EQ(neogeo_video_alloc(), 0);
+        machine.use(0);
 
-    bus24_write_word(0x3c0000, 0x7021); // the fix map, column 1, row 1
-    bus24_write_word(0x3c0004, 0x0020); // next column
-    bus24_write_word(0x3c0002, 0x1041);
-    bus24_write_word(0x3c0002, 0x1042);
-    EXPECT_EQ(neogeo_vram[0x7021], 0x1041);
-    EXPECT_EQ(neogeo_vram[0x7041], 0x1042);
-    EXPECT_EQ(bus24_read_word(0x3c0004), 0x0020u);
-    bus24_write_word(0x3c0000, 0x7041);
-    EXPECT_EQ(bus24_read_word(0x3c0000), 0x1042u);
-    EXPECT_EQ(bus24_read_word(0x3c0002), 0x1042u);
-    EXPECT_EQ(bus24_read_word(0x3c000a), 0x1042u);
-    EXPECT_EQ(bus24_read_word(0x600000 + 0x7021 * 2), 0x1041u);
-    bus24_write_byte(0x600000 + 0x7021 * 2 + 1, 0x99);
-    EXPECT_EQ(neogeo_vram[0x7021], 0x1099);
+        bus24_write_word(0x3c0000, 0x7021); // the fix map, column 1, row 1
+        bus24_write_word(0x3c0004, 0x0020); // next column
+        bus24_write_word(0x3c0002, 0x1041);
+        bus24_write_word(0x3c0002, 0x1042);
+        EXPECT_EQ(neogeo_vram[0x7021], 0x1041);
+        EXPECT_EQ(neogeo_vram[0x7041], 0x1042);
+        EXPECT_EQ(bus24_read_word(0x3c0004), 0x0020u);
+        bus24_write_word(0x3c0000, 0x7041);
+        EXPECT_EQ(bus24_read_word(0x3c0000), 0x1042u);
+        EXPECT_EQ(bus24_read_word(0x3c0002), 0x1042u);
+        EXPECT_EQ(bus24_read_word(0x3c000a), 0x1042u);
+        EXPECT_EQ(bus24_read_word(0x600000 + 0x7021 * 2), 0x1041u);
+        bus24_write_byte(0x600000 + 0x7021 * 2 + 1, 0x99);
+        EXPECT_EQ(neogeo_vram[0x7021], 0x1099);
 
-    bus24_write_word(0x401ffe, 0x7fff);
-    EXPECT_EQ(neogeo_palette_bank0[0xfff], 0x7fff);
-    bus24_write_byte(0x3a000f, 0);
-    EXPECT_EQ(neogeo_palette_current, neogeo_palette_bank1);
-    bus24_write_byte(0x3a001f, 0);
-    EXPECT_EQ(neogeo_palette_current, neogeo_palette_bank0);
-    EXPECT_EQ(bus24_read_word(0x401ffe), 0x7fffu);
-    bus24_write_byte(0x3a000b, 0);
-    EXPECT_EQ(fix_from_board, 1);
-    bus24_write_byte(0x3a001b, 0);
-    EXPECT_EQ(fix_from_board, 0);
+        bus24_write_word(0x401ffe, 0x7fff);
+        EXPECT_EQ(neogeo_palette_bank0[0xfff], 0x7fff);
+        bus24_write_byte(0x3a000f, 0);
+        EXPECT_EQ(neogeo_palette_current, neogeo_palette_bank1);
+        bus24_write_byte(0x3a001f, 0);
+        EXPECT_EQ(neogeo_palette_current, neogeo_palette_bank0);
+        EXPECT_EQ(bus24_read_word(0x401ffe), 0x7fffu);
+        bus24_write_byte(0x3a000b, 0);
+        EXPECT_EQ(fix_from_board, 1);
+        bus24_write_byte(0x3a001b, 0);
+        EXPECT_EQ(fix_from_board, 0);
 
-    neogeo_video_stop();
-    EXPECT_EQ(neogeo_work_ram, nullptr);
-    current_game = saved;
-    active_machine->game = saved;
+        neogeo_video_stop();
+        EXPECT_EQ(neogeo_work_ram, nullptr);
+    }
+    current_game = active_machine->game = saved_game;
+    current_spec = active_machine->spec = saved_spec;
 }
 
 // --- The in-place shuffle ---
