@@ -171,6 +171,7 @@ class AudioOutput : public testing::Test {
         sound_close();
         audiokit_set_output_tap(nullptr);
         audiokit_set_host_output_stalled(false);
+        audiokit_set_silent_rate_for_test(0);
         active_machine->spec = nullptr;
         active_machine->sample_rate = 0;
         throttle = 1;
@@ -443,6 +444,56 @@ TEST_F(AudioOutput, OneShotSamplesPlayOnceAndLoopingOnesUntilStopped) {
     EXPECT_EQ(osd_sample_stopped(16), -1);
     osd_play_sample_8bit(16, sample.data(), 300, 22050, 100, 0); // no channel 16: nothing happens
     osd_play_sample_8bit(-1, sample.data(), 300, 22050, 100, 0);
+}
+
+TEST_F(AudioOutput, TheMeasuredRateIsTheMachinesAndVoicesPlayByIt) {
+    // A card opened at 22050 Hz that really plays 22222 samples a second.
+    audiokit_set_silent_rate_for_test(22222);
+    ASSERT_EQ(open_at(22050, audiokit_silent_device()), 0);
+    EXPECT_NEAR(active_machine->sample_rate, 22222, 22222 / 50);
+    // A sample of 2205 samples at 22050 Hz lasts a tenth of a second, which by the card's clock is 2222
+    // of its samples.
+    std::vector<int16_t> sample(2205, 3000);
+    tapped.clear();
+    osd_play_sample_16bit(5, sample.data(), 2205 * 2, 22050, 100, 0);
+    play_until(3000);
+    size_t loud = 0;
+    for (int16_t s : tapped)
+        loud += s != 0;
+    EXPECT_NEAR(double(loud), 2205.0 * active_machine->sample_rate / 22050, 2);
+    EXPECT_GT(loud, 2205u + 10);
+}
+
+TEST_F(AudioOutput, AskingOnATerminalTakesOneKey) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int saved = dup(STDIN_FILENO);
+    dup2(terminal, STDIN_FILENO);
+    struct Case {
+        const char *key;
+        int rate; // the machine's sample rate after the open
+    };
+    for (const Case &c : {Case{"2", 22050}, Case{"0", 0}}) {
+        ASSERT_EQ(write(master, c.key, 1), 1);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(open_at(22050, -1), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nSelect the audio device:\n"
+                                                          "   0. No sound\n"
+                                                          "   1. System audio output device\n"
+                                                          "   2. Silent output (keeps time)\n"
+                                                          "\n");
+        EXPECT_EQ(sound_options.soundcard, c.key[0] - '0');
+        EXPECT_NEAR(active_machine->sample_rate, c.rate, 22050 / 50) << c.key;
+        sound_close();
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(terminal);
+    close(master);
 }
 
 TEST_F(AudioOutput, MasterVolumeInDecibelsAndMuting) {

@@ -117,6 +117,7 @@ struct Library {
     std::vector<int16_t> block;
     AudioOutputTap tap = nullptr;
     bool host_stalled = false;
+    int silent_rate = 0;
     bool output_is_host = false;
 };
 
@@ -200,7 +201,7 @@ int audiokit_open_device(const AudioDeviceInfo *info) {
     int rate = int(info->rate);
     int channels = (info->format & AUDIO_FORMAT_STEREO) ? 2 : 1;
     if (d.product == AUDIO_PRODUCT_SILENT) {
-        lib.output = std::make_unique<ClockOutput>(rate);
+        lib.output = std::make_unique<ClockOutput>(lib.silent_rate > 0 ? lib.silent_rate : rate);
     } else {
         SDL_AudioSpec want{}, have{};
         want.freq = rate;
@@ -353,4 +354,8 @@ void audiokit_set_output_tap(AudioOutputTap tap) {
 
 void audiokit_set_host_output_stalled(bool stalled) {
     lib.host_stalled = stalled;
+}
+
+void audiokit_set_silent_rate_for_test(int hz) {
+    lib.silent_rate = hz;
 }

@@ -79,3 +79,6 @@ int audiokit_silent_device();
 using AudioOutputTap = void (*)(const int16_t *frames, int count, int channels);
 void audiokit_set_output_tap(AudioOutputTap tap);
 void audiokit_set_host_output_stalled(bool stalled);
+// The silent device takes samples at `hz` instead of the rate it is opened at (0: that rate), as a card
+// whose clock runs off its nominal rate does.
+void audiokit_set_silent_rate_for_test(int hz);
