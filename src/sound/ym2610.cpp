@@ -65,7 +65,10 @@ int ym2610_base_clock(const YM2610Config *config) {
     return config->base_clock;
 }
 
-int ym2610_start(const YM2610Config *config) {
+namespace {
+
+// The start of both variants: they differ in the render that fills the FM stream and in the IRQ relay.
+int start_chips(const YM2610Config *config, StreamMultiCallback render, FmIrqHandler irq) {
     config_in_use = config;
     if (config->chips > MAX_2610) return 1;
 
@@ -95,8 +98,7 @@ int ym2610_start(const YM2610Config *config) {
             pan[j] = half >> 8;
             std::snprintf(names[j], sizeof names[j], "YM2610 #%d Ch%d(%s)", i, j + 1, pan_label(pan[j]));
         }
-        int channel =
-            stream_init_multichannel(2, name_list, active_machine->sample_rate, 16, i, fm_update_ym2610);
+        int channel = stream_init_multichannel(2, name_list, active_machine->sample_rate, 16, i, render);
         // A stream that cannot be made fails the start, as the SSG's does.
         if (channel < 0) return 1;
         bindings[i].channel = channel;
@@ -107,9 +109,19 @@ int ym2610_start(const YM2610Config *config) {
     }
     // The engine resets every chip once here; a machine reset does not reach it again.
     if (fm_init(config->chips, config->base_clock, active_machine->sample_rate, config->adpcmb_region,
-                config->adpcma_region, ym2610_timer_request, ym2610_irq_relay) != 0)
+                config->adpcma_region, ym2610_timer_request, irq) != 0)
         return 1;
     return 0;
+}
+
+} // namespace
+
+int ym2610_start(const YM2610Config *config) {
+    return start_chips(config, fm_update_ym2610, ym2610_irq_relay);
+}
+
+int ym2610b_start(const YM2610Config *config) {
+    return start_chips(config, fm_update_ym2610b, nullptr);
 }
 
 void ym2610_stop() {

@@ -22,6 +22,8 @@ struct YM2610Config {
 int ym2610_num_chips(const YM2610Config *config);
 int ym2610_base_clock(const YM2610Config *config);
 int ym2610_start(const YM2610Config *config); // 0 or 1
+// The six-FM-channel variant, started the same way but with no interrupt relay; no machine uses it.
+int ym2610b_start(const YM2610Config *config);
 void ym2610_stop();
 
 // The first of the two joined channels (left, right) of a chip's FM and ADPCM output.

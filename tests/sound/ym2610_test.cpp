@@ -65,6 +65,25 @@ class Ym2610Test : public ::testing::Test {
             if (irq.state) write_a(0x27, mode | 0x30);
         }
     }
+    // FM channel c (0-2 of port A) as a sine of 261.9 Hz on both sides: algorithm 7, only operator 4 heard.
+    static void set_sine(int c) {
+        write_a(0xb0 + c, 0x07);
+        write_a(0xb4 + c, 0xc0);
+        for (int slot = 0; slot < 4; slot++) {
+            write_a(0x30 + 4 * slot + c, 0x01);
+            write_a(0x40 + 4 * slot + c, slot == 3 ? 0x00 : 0x7f);
+            write_a(0x50 + 4 * slot + c, 0x1f);
+            write_a(0x80 + 4 * slot + c, 0x0f);
+        }
+        write_a(0xa4 + c, 0x22);
+        write_a(0xa0 + c, 0x6a);
+    }
+    static int loudest(const std::vector<int16_t> &s) {
+        int p = 0;
+        for (int16_t v : s)
+            p = std::max(p, std::abs(static_cast<int>(v)));
+        return p;
+    }
     SoundMachine sound_;
     YM2610Config config_{};
 };
@@ -251,26 +270,14 @@ TEST_F(Ym2610Test, SsgPortRegistersWithoutHandlersKeepTheirValue) {
 // through a frame starts half way through the frame's buffer.
 TEST_F(Ym2610Test, WritesRenderTheTimeBeforeThemFirst) {
     ASSERT_EQ(sound_start(), 0);
-    write_a(0xb1, 0x07);
-    write_a(0xb5, 0xc0);
-    for (int slot = 0; slot < 4; slot++) {
-        write_a(0x31 + 4 * slot, 0x01);
-        write_a(0x41 + 4 * slot, slot == 3 ? 0x00 : 0x7f);
-        write_a(0x51 + 4 * slot, 0x1f);
-        write_a(0x81 + 4 * slot, 0x0f);
-    }
-    write_a(0xa5, 0x22);
-    write_a(0xa1, 0x6a);
+    set_sine(1);
     SoundMachine::advance(0.5 / 60);
     write_a(0x28, 0xf1);
     SoundMachine::advance(0.5 / 60);
     sound_update();
     std::vector<int16_t> left = samples16(3, 735);
     EXPECT_EQ(std::vector<int16_t>(left.begin(), left.begin() + 367), std::vector<int16_t>(367, 0));
-    int loudest = 0;
-    for (int i = 367; i < 735; i++)
-        loudest = std::max(loudest, std::abs(static_cast<int>(left[i])));
-    EXPECT_GT(loudest, 10000);
+    EXPECT_GT(loudest(std::vector<int16_t>(left.begin() + 367, left.end())), 10000);
     // The SSG's own writes render its stream the same way.
     write_a(0x08, 15);
     write_a(0x07, 0x3f);
@@ -281,6 +288,22 @@ TEST_F(Ym2610Test, WritesRenderTheTimeBeforeThemFirst) {
     std::vector<int16_t> ssg = samples16(0, 735);
     EXPECT_EQ(std::vector<int16_t>(ssg.begin(), ssg.begin() + 183), std::vector<int16_t>(183, 32767));
     EXPECT_EQ(std::vector<int16_t>(ssg.begin() + 184, ssg.end()), std::vector<int16_t>(735 - 184, 0));
+}
+
+// The six-channel variant also plays FM channel 1, which the YM2610 keys but does not sound.
+TEST_F(Ym2610Test, SixChannelVariantSoundsChannelOne) {
+    for (bool six : {false, true}) {
+        SCOPED_TRACE(six ? "YM2610B" : "YM2610");
+        SoundMachine sound(44100);
+        ASSERT_EQ(sound_start(), 0);
+        ASSERT_EQ(six ? ym2610b_start(&config_) : ym2610_start(&config_), 0);
+        set_sine(0);
+        write_a(0x28, 0xf0);
+        sound.frame();
+        EXPECT_EQ(loudest(samples16(3, 735)) > 10000, six);
+        ym2610_stop();
+        sound_stop();
+    }
 }
 
 } // namespace
