@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,23 @@ TEST_F(StreamsTest, FilterFollowsAStepWithItsTimeConstant) {
         sound_stop();
     }
     fill_value = 1000;
+}
+
+// A slow filter on a full-scale square: the step k x (previous - sample) reaches 65535 x 65535, past 32
+// bits; computed in full it stays a small ripple around the middle instead of wrapping.
+TEST_F(StreamsTest, FilterTakesFullScaleSwings) {
+    SoundMachine m(44100);
+    ASSERT_EQ(sound_start(), 0);
+    auto square = [](int, void *buffer, int length) {
+        for (int i = 0; i < length; i++)
+            static_cast<int16_t *>(buffer)[i] = (i / 8) % 2 ? 32767 : -32768;
+    };
+    int ch = stream_init("square", 44100, 16, 0, square);
+    stream_set_filter(ch, 1000000, 1000000, 1000000, 1000000); // RC = 0.67 s
+    for (int f = 0; f < 3; f++)
+        m.frame();
+    for (int16_t v : samples16(ch, 735))
+        ASSERT_LT(std::abs(static_cast<int>(v)), 200);
 }
 
 } // namespace
