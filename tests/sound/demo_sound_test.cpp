@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "../drivers/neogeo_fixture_run.h"
 #include "../file_helpers.h"
+#include "dos/audio.h"
+#include "dos/options.h"
 #include "fm_test_util.h"
 #include "sound/streams.h"
 #include "sound/ym2610.h"
@@ -91,6 +96,47 @@ TEST_F(DemoSound, PlaysTheFmNoteTheSsgToneAndBothSamples) {
         EXPECT_GT(magnitude(early, hz), 20 * magnitude(later, hz)) << hz;
         EXPECT_GT(magnitude(early, hz), 0.1 * magnitude(early, 261.9)) << hz;
     }
+}
+
+// Through the audio output to a real device: SDL's disk driver writes what the device plays to a file. The
+// frame output that plays each frame's streams is called here once a frame, as the platform's frame update
+// will do. The mixed output's loudest frequency is the FM note: C4.
+TEST_F(DemoSound, TheDevicePlaysTheNoteLoudest) {
+    const std::string device_file = dir_.path() + "/device.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", device_file.c_str(), 1);
+    ASSERT_EQ(init_audio_library(), 0);
+    const int saved_card = sound_options.soundcard, saved_stereo = sound_options.stereo;
+    sound_options.soundcard = 1; // the disk device, after "No sound"
+    sound_options.stereo = 0;
+    static int measured;
+    FixtureRunner::each_frame = [] {
+        sound_frame_update();
+        measured = active_machine->sample_rate;
+        recorded.rate = stream_get_sample_rate(0);
+    };
+    FixtureResult r = runner_.run("ttbb", 90);
+    sound_options.soundcard = saved_card;
+    sound_options.stereo = saved_stereo;
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    init_audio_library();
+    ASSERT_EQ(r.status, 0);
+
+    std::string bytes = test_files::read_file(device_file);
+    std::vector<int16_t> played(bytes.size() / 2);
+    std::memcpy(played.data(), bytes.data(), played.size() * 2);
+    // The device plays silence until the first frame arrives; the note is measured from 0.6 s after that.
+    size_t start = 0;
+    while (start < played.size() && played[start] == 0)
+        start++;
+    ASSERT_GE(played.size(), start + 44100u);
+    std::vector<int16_t> note(played.begin() + start + 26460, played.begin() + start + 44100);
+    // The chip renders at the measured rate m into streams of s samples a second, which the device plays
+    // at nominal x s / m: on a loaded machine the measurement, and with it the pitch, moves a little.
+    const double m = measured, expected = 261.9 * 44100.0 * recorded.rate / (m * m);
+    EXPECT_NEAR(fm_test::spectrum_peak(note, 100, 2000, 0.5), expected, 1.0) << "measured rate " << m;
+    EXPECT_GT(fm_test::peak(note), 2000);
 }
 
 } // namespace
