@@ -390,4 +390,60 @@ TEST_F(SharedPalette, NearBlackSharesTheReservedBlackPenWhileTheCubeIsInUse) {
     EXPECT_NE(pen(299), transparent_pen);
 }
 
+// Frame after frame of random usage and colour changes: every colour on screen shows its own colour to the
+// top six bits of each component, and a pen that changed under a colour that stayed on screen is reported.
+TEST_F(SharedPalette, RandomFramesKeepEveryShownColourRightAndReportEveryMovedPen) {
+    uint32_t seed = 2026;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<Rgb> now(300); // each colour as the game last set it
+    auto change = [&](int i, Rgb c) {
+        palette_change_color(unsigned(i), c[0], c[1], c[2]);
+        now[size_t(i)] = c;
+    };
+    for (int i = 0; i < 300; i++)
+        now[size_t(i)] = color(i);
+    // Colours 260-299 take RGB values near others', so that pens are shared through the cube.
+    for (int i = 260; i < 300; i++) {
+        const Rgb c = color(int(next(250)));
+        change(i, Rgb{uint8_t(c[0] | 1), c[1], uint8_t(c[2] | 2)});
+    }
+    std::vector<uint8_t> was_visible(300, 0);
+    std::vector<uint16_t> old_pens(300, 0);
+    for (int frame = 0; frame < 300; frame++) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // Half to nearly all colours on screen: often more than there are pens.
+        const uint32_t percent = 50 + next(46);
+        for (int i = 0; i < 300; i++)
+            palette_color_usage[i] = next(100) >= percent ? COLOR_USAGE_NONE
+                                     : next(8) == 0       ? COLOR_USAGE_TRANSPARENT
+                                                          : COLOR_USAGE_VISIBLE;
+        for (int k = int(next(6)); k > 0; k--) {
+            const int c = int(next(300));
+            change(c, next(2) ? now[next(300)] : Rgb{uint8_t(next(256)), uint8_t(next(256)), 0x40});
+        }
+        LogCapture log;
+        const uint8_t *remapped = palette_update_pens();
+        const bool left_out = log.count("left out") > 0;
+        for (int i = 0; i < 300; i++) {
+            const uint8_t u = palette_color_usage[i];
+            if (u == COLOR_USAGE_TRANSPARENT) {
+                ASSERT_EQ(pen(i), transparent_pen) << i;
+            } else if (u == COLOR_USAGE_VISIBLE && !left_out) {
+                const Rgb want = now[size_t(i)], got = shown(pen(i));
+                for (int k = 0; k < 3; k++)
+                    ASSERT_EQ(got[size_t(k)] >> 2, want[size_t(k)] >> 2) << "colour " << i;
+            }
+            if (u != COLOR_USAGE_NONE && was_visible[size_t(i)] && pen(i) != old_pens[size_t(i)]) {
+                ASSERT_NE(remapped, nullptr) << "colour " << i << " moved unreported";
+                ASSERT_EQ(remapped[i], 1) << i;
+            }
+            was_visible[size_t(i)] = u != COLOR_USAGE_NONE;
+            old_pens[size_t(i)] = pen(i);
+        }
+    }
+}
+
 } // namespace
