@@ -12,6 +12,7 @@
 #include "dos/options.h"
 #include "driver.h"
 #include "errorlog.h"
+#include "fake_cpu.h"
 #include "inptport.h"
 #include "inputcodes.h"
 #include "osdepend.h"
@@ -203,6 +204,23 @@ TEST_F(InputPorts, JoysticksPressRowsAsKeysDo) {
     host_.button[1][0] = true;    // joystick 2 button A: player 2's first button by default
     update_input_ports();
     EXPECT_EQ(read_input_port(0), 0x00);
+}
+
+// A reset input resets the main CPU once per press, at the next boundary after the vblank's update.
+TEST_F(InputPorts, ResetInputResetsTheMainCpuOncePerPress) {
+    FakeCpuTable cores;
+    TestMachine machine{{test_cpu(CPU_68000, 1 << 20, 1)}, 64};
+    use({port_start(), row(0x01, 0x01, IPT_OTHER | IPF_RESET_CPU, KEY_F3)});
+    static int frame;
+    static FakeInputHost *keys;
+    frame = 0;
+    keys = &host_;
+    machine.run_frames(10, [] {
+        frame++;
+        keys->keys[KEY_F3] = (frame >= 2 && frame <= 5) || frame == 7;
+    });
+    // The machine's own start, then one for each of the two presses.
+    EXPECT_EQ(fake_calls(FakeOp::Reset).size(), 3u);
 }
 
 TEST_F(InputPorts, LockedOutCoinIsIgnoredWhileLocked) {
