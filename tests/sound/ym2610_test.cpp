@@ -306,4 +306,21 @@ TEST_F(Ym2610Test, SixChannelVariantSoundsChannelOne) {
     }
 }
 
+// A machine reset leaves the chip as it was: the note goes on and timer A keeps its time.
+TEST_F(Ym2610Test, MachineResetLeavesTheChipPlaying) {
+    ASSERT_EQ(sound_start(), 0);
+    set_sine(1);
+    write_a(0x28, 0xf1);
+    write_a(0x24, 0xc0);
+    write_a(0x27, 0x15);
+    double start = timer_now();
+    sound_.frame();
+    sound_reset();
+    sound_.frame();
+    EXPECT_GT(loudest(samples16(3, 735)), 10000);
+    ASSERT_FALSE(irq.rise_times.empty());
+    EXPECT_NEAR(irq.rise_times[0] - start, 0.004608, 1e-9);
+    EXPECT_EQ(ym2610_0_status_a_read(0), 0x01u);
+}
+
 } // namespace
