@@ -11,6 +11,7 @@
 
 #include "cpuintrf.h"
 #include "inptport.h"
+#include "sound/ym2610.h"
 
 namespace {
 
@@ -136,4 +137,21 @@ TEST(ListInfo, QuotedTextEscapes) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(written([&](FILE *out) { print_quoted_text(out, c.text.c_str()); }), c.quoted) << c.text;
+}
+
+// A sound-chip entry gives one line per chip of its count with the chip's clock, and one line without a
+// clock when it counts no chips; dummy entries give none.
+TEST(ListInfo, SoundChipLinesFollowTheChipCount) {
+    YM2610Config two{}, none{};
+    two.chips = 2;
+    two.base_clock = 4000000;
+    MachineSpec spec{};
+    spec.sound[0] = {SOUND_YM2610, &two};
+    spec.sound[2] = {SOUND_YM2610, &none}; // after a dummy entry, still listed
+    GameEntry game{};
+    game.machine = &spec;
+    EXPECT_EQ(written([&](FILE *out) { listinfo_chips(out, &game); }),
+              "\tchip ( type audio name YM-2610 clock 4000000 )\n"
+              "\tchip ( type audio name YM-2610 clock 4000000 )\n"
+              "\tchip ( type audio name YM-2610 )\n");
 }
