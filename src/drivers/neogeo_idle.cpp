@@ -136,10 +136,6 @@ uint16_t watched_word(const IdleSkip &row) {
 
 } // namespace
 
-const IdleSkip *neogeo_active_idle_skip(int cpu) {
-    return active[cpu & 1];
-}
-
 uint32_t neogeo_idle_read(uint32_t) {
     const IdleSkip &row = *active[0];
     uint32_t pc = cpu_get_pc();

@@ -26,8 +26,5 @@ struct IdleSkip {
 extern const IdleSkip neogeo_idle_skips[];
 extern const int neogeo_idle_skip_count;
 
-// The rows installed for the running game (NULL when none).
-const IdleSkip *neogeo_active_idle_skip(int cpu);
-
 uint32_t neogeo_idle_read(uint32_t offset);
 uint32_t neogeo_z80_idle_read(uint32_t offset);

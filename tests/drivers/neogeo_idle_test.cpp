@@ -80,7 +80,7 @@ TEST_F(NeogeoIdle, MainCpuWaitsOnlyAtItsLoopAndGivesTheRowsValue) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.game);
         start(c.game);
-        const IdleSkip *row = neogeo_active_idle_skip(0);
+        const IdleSkip *row = idle_row_of(c.game, 0);
         ASSERT_NE(row, nullptr);
         set_word(row->address, c.word);
         FakeM68k::live.pc = c.pc;
@@ -94,7 +94,7 @@ TEST_F(NeogeoIdle, SoundCpuWaitsAtItsLoopAndReadsItsRam) {
     for (const char *name : games) {
         SCOPED_TRACE(name);
         start(name);
-        const IdleSkip *row = neogeo_active_idle_skip(1);
+        const IdleSkip *row = idle_row_of(name, 1);
         ASSERT_NE(row, nullptr);
         sound_[row->address] = 0x5c;
         cpu_set_active(1);
@@ -106,9 +106,9 @@ TEST_F(NeogeoIdle, SoundCpuWaitsAtItsLoopAndReadsItsRam) {
         EXPECT_EQ(timer_is_cpu_suspended(1), 1);
         cpu_set_active(-1);
     }
-    EXPECT_NE(neogeo_active_idle_skip(0), nullptr) << "maglord has a 68000 row too";
 }
 
+// Which games get their rows installed is checked through the memory system (neogeo_map_test).
 TEST_F(NeogeoIdle, QuirksAndGamesWithoutRows) {
     struct Case {
         const char *game;
@@ -122,8 +122,8 @@ TEST_F(NeogeoIdle, QuirksAndGamesWithoutRows) {
     for (const Case &c : cases) {
         start(c.game);
         EXPECT_EQ(neogeo_game_quirk, c.quirk) << c.game;
-        EXPECT_EQ(neogeo_active_idle_skip(0) != nullptr, c.main_row) << c.game;
-        EXPECT_EQ(neogeo_active_idle_skip(1) != nullptr, c.sound_row) << c.game;
+        EXPECT_EQ(idle_row_of(c.game, 0) != nullptr, c.main_row) << c.game;
+        EXPECT_EQ(idle_row_of(c.game, 1) != nullptr, c.sound_row) << c.game;
     }
 }
 

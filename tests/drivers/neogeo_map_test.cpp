@@ -2,15 +2,17 @@
 // address reads and what a write there changes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "../core/memory_fixture.h"
-#include "neogeo_test_util.h"
 #include "drivers/backup_ram.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_idle.h"
 #include "memory.h"
+#include "neogeo_test_util.h"
 #include "timer.h"
 
 namespace {
@@ -217,6 +219,57 @@ TEST(NeogeoMapSmallSound, Z80IdleReadFindsItsRamOutsideASmallRegion) {
         << "the idle handler reads the RAM block the memory system made";
     machine.use(0);
     neogeo_free_work_ram();
+}
+
+// The running game's name picks its idle rows: read from the loop, the watched word or byte makes the CPU
+// wait; a game without a row of its own (a clone name, a game the table leaves out) reads plain RAM there.
+TEST(NeogeoMapIdle, RowsAreInstalledForTheRunningGamesNameOnly) {
+    struct Case {
+        const char *game;
+        const char *row_of; // the table row whose address and loop are read
+        int cpu;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"ttbb", "ttbb", 0, true},        {"maglord", "maglord", 0, true}, {"maglordh", "maglord", 0, false},
+        {"kof98", "ttbb", 0, false},      {"maglord", "maglord", 1, true}, {"maglordh", "maglord", 1, false},
+        {"goalx3", "pbobble", 1, true}, // served by pbobble's row
+        {"ridhero", "pbobble", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.game) + " CPU " + std::to_string(c.cpu));
+        const IdleSkip *row = idle_row_of(c.row_of, c.cpu);
+        ASSERT_NE(row, nullptr);
+        MemoryMachine machine(
+            {memory_cpu(CPU_68000, NEOGEO_REGION_MAINCPU, neogeo_read_map, neogeo_write_map),
+             memory_cpu(CPU_Z80 | CPU_FLAG_AUDIO | CPU_FLAG_WIDE_PORTS, NEOGEO_REGION_AUDIOCPU,
+                        neogeo_sound_read_map, neogeo_sound_write_map, neogeo_sound_read_ports,
+                        neogeo_sound_write_ports)},
+            {0x300000, 0x40000, 0x400, 0x400, 0x20000, 0x10000});
+        GameEntry game = *current_game;
+        game.name = c.game;
+        game.rom = map_test_roms;
+        game.input_ports = neogeo_input_ports;
+        const GameEntry *saved = current_game;
+        current_game = &game;
+        active_machine->game = &game;
+        ASSERT_EQ(machine.init(c.cpu), 1);
+        neogeo_init_driver();
+        machine.use(c.cpu);
+        timer_suspend_cpu(c.cpu, 0);
+        if (c.cpu == 0) {
+            FakeM68k::live.pc = row->loop_pc[0];
+            bus24_read_word(row->address);
+        } else {
+            FakeZ80::live.pc = row->loop_pc[0];
+            bus16_read_byte(row->address);
+        }
+        EXPECT_EQ(timer_is_cpu_suspended(c.cpu), c.waits ? 1 : 0);
+        machine.use(0);
+        neogeo_free_work_ram();
+        current_game = saved;
+        active_machine->game = saved;
+    }
 }
 
 } // namespace

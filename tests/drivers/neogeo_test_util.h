@@ -9,6 +9,7 @@
 
 #include "driver.h"
 #include "drivers/neogeo.h"
+#include "drivers/neogeo_idle.h"
 #include "errorlog.h"
 #include "inptport.h"
 
@@ -103,5 +104,13 @@ inline uint16_t host_word(const uint8_t *base, uint32_t offset) {
 inline const GameEntry *neogeo_game(const char *name) {
     for (int i = 0; game_list[i] != nullptr; i++)
         if (std::strcmp(game_list[i]->name, name) == 0) return game_list[i];
+    return nullptr;
+}
+
+// The idle table's row of a game for a CPU (0 the 68000, 1 the Z80), or NULL.
+inline const IdleSkip *idle_row_of(const char *game, int cpu) {
+    for (int i = 0; i < neogeo_idle_skip_count; i++)
+        if (std::strcmp(neogeo_idle_skips[i].game, game) == 0 && neogeo_idle_skips[i].cpu == cpu)
+            return &neogeo_idle_skips[i];
     return nullptr;
 }
