@@ -569,6 +569,29 @@ TEST_F(AudioOutput, AskingWithoutATerminalTakesTheFirstDeviceThatOpens) {
     EXPECT_NE(text.find("actual sample rate: "), std::string::npos);
 }
 
+TEST_F(AudioOutput, ADeviceThatStopsPlayingDuringTheRunLeavesItGoingOnTheClock) {
+    ASSERT_EQ(open_at(22050, DISK_DEVICE), 0);
+    std::vector<int16_t> chunk(367, 7);
+    auto frame = [&] {
+        osd_queue_stream_16bit(0, chunk.data(), 734, 22020, 100, 0);
+        return sound_frame_update();
+    };
+    for (int f = 0; f < 10; f++)
+        frame();
+    audiokit_stop_host_output_for_test();
+    // The triple buffer fills and the frames wait for the device; after half a second of it taking
+    // nothing it is given up, and the frames go on at the clock's pace.
+    testing::internal::CaptureStdout();
+    uint64_t start = audiokit_clock_ticks();
+    for (int f = 0; f < 60; f++)
+        EXPECT_EQ(frame(), 1);
+    double seconds = double(audiokit_clock_ticks() - start) / AUDIOKIT_CLOCK_RATE;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The audio device stopped playing: sound goes to a silent device that keeps time\n");
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 3.0);
+}
+
 TEST(AudioDeviceQuestion, OneKeyOrANumberFromTheTerminal) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);

@@ -62,24 +62,35 @@ class HostOutput : public Output {
         : id_(id), rate_(rate), frame_bytes_(2 * channels) {}
     ~HostOutput() override { SDL_CloseAudioDevice(id_); }
     int room() override {
-        // A device the host has lost plays nothing more; from then on it keeps time on the clock.
-        if (SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED) {
-            if (!lost_) lost_ = std::make_unique<ClockOutput>(rate_);
+        if (lost_) return lost_->room();
+        // A device the host has lost, or one that has taken nothing for half a second, plays nothing
+        // more: from then on it keeps time on the clock, so that nothing waits for it forever.
+        uint32_t queued = SDL_GetQueuedAudioSize(id_);
+        uint64_t now = audiokit_clock_ticks();
+        if (paused_ || queued == 0 || queued < queued_after_play_) stuck_since_ = now;
+        queued_after_play_ = std::min(queued_after_play_, queued);
+        if (SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED ||
+            now - stuck_since_ > AUDIOKIT_CLOCK_RATE / 2) {
+            std::printf("The audio device stopped playing: sound goes to a silent device that keeps time\n");
+            lost_ = std::make_unique<ClockOutput>(rate_);
             return lost_->room();
         }
-        int queued = int(SDL_GetQueuedAudioSize(id_) / uint32_t(frame_bytes_));
-        return std::max(lead_frames(rate_) - queued, 0);
+        return std::max(lead_frames(rate_) - int(queued / uint32_t(frame_bytes_)), 0);
     }
     void play(const int16_t *frames, int count) override {
         if (lost_) return lost_->play(frames, count);
         SDL_QueueAudio(id_, frames, uint32_t(count * frame_bytes_));
+        queued_after_play_ = SDL_GetQueuedAudioSize(id_);
         // The device starts once it has a whole buffer to play, so it does not begin with silence
         // between the first samples.
         if (paused_ && SDL_GetQueuedAudioSize(id_) >= uint32_t(buffer_frames(rate_) * frame_bytes_)) {
             SDL_PauseAudioDevice(id_, 0);
             paused_ = false;
+            stuck_since_ = audiokit_clock_ticks();
         }
     }
+    // The host stops taking samples while the device still counts as playing.
+    void stop_taking_for_test() { SDL_PauseAudioDevice(id_, 1); }
     void drain() override {
         if (lost_) return;
         SDL_PauseAudioDevice(id_, 0);
@@ -102,6 +113,8 @@ class HostOutput : public Output {
     int frame_bytes_;
     std::unique_ptr<ClockOutput> lost_;
     bool paused_ = true;
+    uint32_t queued_after_play_ = 0; // what was queued after the last samples came
+    uint64_t stuck_since_ = 0;       // since when nothing has left the queue
 };
 
 struct Library {
@@ -358,4 +371,8 @@ void audiokit_set_host_output_stalled(bool stalled) {
 
 void audiokit_set_silent_rate_for_test(int hz) {
     lib.silent_rate = hz;
+}
+
+void audiokit_stop_host_output_for_test() {
+    if (lib.output && lib.output_is_host) static_cast<HostOutput *>(lib.output.get())->stop_taking_for_test();
 }

@@ -82,3 +82,5 @@ void audiokit_set_host_output_stalled(bool stalled);
 // The silent device takes samples at `hz` instead of the rate it is opened at (0: that rate), as a card
 // whose clock runs off its nominal rate does.
 void audiokit_set_silent_rate_for_test(int hz);
+// The open host output stops taking samples, as a sound server that hangs does.
+void audiokit_stop_host_output_for_test();
