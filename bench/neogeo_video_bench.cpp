@@ -1,6 +1,7 @@
 // One Neo Geo picture drawn from video RAM into a 320 x 256 screen bitmap, at the worst load the hardware
 // allows (381 full-width sprites, at most 96 on a line, the fix layer full) and at a typical load (fix
-// layer full, 40 sprites), beside a plain copy of the screen bitmap for scale.
+// layer full, 40 sprites), beside a plain copy of the screen bitmap for scale. The fix layer is drawn with
+// text-like characters and with characters that cover every pixel.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,13 +11,16 @@
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
 #include "osdepend.h"
+#include "palette.h"
 
 namespace {
 
 // A running machine with 512 opaque sprite tiles, a colour table and a 16-bit screen with margins.
 class Scene {
   public:
-    explicit Scene(int depth) : bytes_(depth / 8) {
+    // text: the fix characters are text-like strokes of one pen over pen 0; else every pixel shows (pens
+    // 1-15 with a sprinkling of pen 0).
+    Scene(int depth, bool text) : bytes_(depth / 8) {
         saved_ = *active_machine;
         saved_spec_ = current_spec;
         spec_ = neogeo_mvs_machine;
@@ -40,6 +44,22 @@ class Scene {
         for (GfxSet *&g : active_machine->gfx)
             g = nullptr;
         active_machine->gfx[2] = &set_;
+        // The game's fix characters, 4096 of them.
+        fix_data_.resize(0x20000);
+        for (size_t i = 0; i < fix_data_.size(); i++) {
+            const uint32_t h = uint32_t(i) * 2654435761u;
+            const uint8_t pen = uint8_t(1 + (i / 32) % 15);
+            fix_data_[i] = text
+                               ? uint8_t(((h >> 13) % 3 == 0 ? pen : 0) | ((h >> 17) % 3 == 0 ? pen << 4 : 0))
+                               : uint8_t(0x11 + (i * 0x35) % 0xee);
+        }
+        active_machine->orientation = 0;
+        fix_ = decode_gfx_set(fix_data_.data(), &neogeo_fix_layout);
+        if (fix_ != nullptr) {
+            fix_->colortable = colortable_;
+            fix_->color_codes = 16;
+        }
+        active_machine->gfx[0] = fix_;
 
         const int stride = (320 + 16) * bytes_;
         block_.assign(size_t(stride) * (256 + 16), 0);
@@ -48,7 +68,7 @@ class Scene {
             lines_[y] = block_.data() + size_t(y + 8) * stride + 8 * bytes_;
         bitmap_ = {320, 256, depth, block_.data(), lines_.data()};
         active_machine->screen_bitmap = &bitmap_;
-        ok_ = neogeo_video_start() == 0;
+        ok_ = fix_ != nullptr && neogeo_video_start() == 0;
         if (!ok_) return;
         // The fix layer full: a character in every shown cell.
         for (int c = 0; c < 40; c++)
@@ -57,6 +77,7 @@ class Scene {
     }
     ~Scene() {
         neogeo_video_stop();
+        free_gfx_set(fix_);
         *active_machine = saved_;
         current_spec = saved_spec_;
     }
@@ -84,6 +105,8 @@ class Scene {
     uint16_t colortable_[4096];
     uint32_t placeholder_[20] = {};
     GfxSet set_;
+    std::vector<uint8_t> fix_data_;
+    GfxSet *fix_ = nullptr;
     std::vector<uint8_t> block_;
     std::vector<uint8_t *> lines_;
     EmuBitmap bitmap_;
@@ -104,7 +127,7 @@ void draw_frames(benchmark::State &state, Scene &scene) {
 // 381 sprites of three full-size tiles in four bands 56 lines apart: 96 sprites (96 x 16 = 1536 pixels)
 // on each line of a band, and every sprite's 48 lines drawn.
 void BM_NeogeoFrameWorstLoad(benchmark::State &state) {
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), state.range(1) != 0);
     if (scene.ok())
         for (int i = 0; i < 381; i++) {
             const int band = i / 96, k = i % 96;
@@ -115,7 +138,7 @@ void BM_NeogeoFrameWorstLoad(benchmark::State &state) {
 
 // 40 sprites of two tiles spread over the screen.
 void BM_NeogeoFrameTypical(benchmark::State &state) {
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), state.range(1) != 0);
     if (scene.ok())
         for (int i = 0; i < 40; i++)
             scene.sprite(i, 8 + (i * 37) % 288, (i * 53) % 192, 2, (i * 2) % 500);
@@ -124,7 +147,7 @@ void BM_NeogeoFrameTypical(benchmark::State &state) {
 
 // For scale: one copy of the whole screen bitmap.
 void BM_ScreenBitmapMemcpy(benchmark::State &state) {
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), true);
     std::vector<uint8_t> copy(scene.screen_bytes());
     for (auto _ : state) {
         std::memcpy(copy.data(), scene.screen(), copy.size());
@@ -133,8 +156,9 @@ void BM_ScreenBitmapMemcpy(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(copy.size()));
 }
 
-BENCHMARK(BM_NeogeoFrameWorstLoad)->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NeogeoFrameTypical)->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);
+// Arguments: screen depth; fix characters as text (1) or opaque throughout (0).
+BENCHMARK(BM_NeogeoFrameWorstLoad)->ArgsProduct({{16, 8}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NeogeoFrameTypical)->ArgsProduct({{16, 8}, {1, 0}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenBitmapMemcpy)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
