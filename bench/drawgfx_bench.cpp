@@ -67,7 +67,7 @@ void draw_tiles(benchmark::State &state, int size, int depth, int mode) {
         unsigned code = 0;
         for (int y = 0; y < SCREEN_H; y += size)
             for (int x = 0; x < SCREEN_W; x += size, code++)
-                draw_gfx_element(scene.screen, scene.set, code, code, 0, 0, x, y, nullptr, mode, 0);
+                draw_gfx_element(scene.screen, scene.set, code % 64, code % 16, 0, 0, x, y, nullptr, mode, 0);
         pixels += SCREEN_W * SCREEN_H;
         benchmark::ClobberMemory();
     }

@@ -92,6 +92,7 @@ void draw_row(Dst *d, const Src *s, const Job &j) {
         if constexpr (!Table && plain_copy) {
             std::memcpy(d, s, size_t(w) * sizeof(Dst));
         } else {
+#pragma GCC unroll 8
             for (int i = 0; i < w; i++)
                 d[i] = pen_of<Dst, Src, Table>(j, src(i));
         }
@@ -113,6 +114,7 @@ void draw_row(Dst *d, const Src *s, const Job &j) {
                     continue;
                 }
             }
+#pragma GCC unroll 4
             for (int k = i; k < i + G::size; k++) {
                 const Src p = src(k);
                 select_store(d + k, pen_of<Dst, Src, Table>(j, p), p != v, scratch);
