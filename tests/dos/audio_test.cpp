@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -381,6 +382,23 @@ uint32_t play_voice_past(uint32_t past) {
            audiokit_clock_ticks() < until)
         audiokit_update(50);
     return position;
+}
+
+TEST_F(AudioOutput, AStreamBufferOfAnotherLengthStartsTheStreamAfresh) {
+    ASSERT_EQ(open_at(22050, audiokit_silent_device()), 0);
+    std::vector<int16_t> short_chunk(367, 100), long_chunk(734, 200);
+    for (int f = 0; f < 3; f++) {
+        osd_queue_stream_16bit(0, short_chunk.data(), 734, 22020, 100, 0);
+        sound_frame_update();
+    }
+    // Twice as long: written into a wave of its own size, not over the end of the old one.
+    tapped.clear();
+    for (int f = 0; f < 6; f++) {
+        osd_queue_stream_16bit(0, long_chunk.data(), 1468, 22020, 100, 0);
+        sound_frame_update();
+    }
+    play_until(734 * 3);
+    EXPECT_NE(std::find(tapped.begin(), tapped.end(), 200), tapped.end());
 }
 
 TEST_F(AudioOutput, AChunkForTheThirdThatPlaysWaitsUnlessThrottleIsOff) {
