@@ -1,0 +1,198 @@
+// Frame output: the skip and wait tables, which frames are drawn, the throttle on a clock of the test's
+// own, the automatic frame skip of a slow machine, the speed line, the pen upload with gamma and
+// brightness, and the dirty maps after each drawn frame.
+#include "dos/frameout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/host/clock.h"
+#include "dos/host/vga_screen.h"
+#include "dos/options.h"
+#include "dos/video.h"
+#include "driver.h"
+#include "osdepend.h"
+
+namespace {
+
+int64_t fake_now;
+// Every read moves the clock on by one tick, so that a busy wait ends.
+int64_t fake_clock() {
+    return fake_now++;
+}
+
+int blits;
+void counting_blit() {
+    blits++;
+}
+
+constexpr int64_t PERIOD = CLOCK_TICKS_PER_SECOND / 60;
+
+struct FrameFixture : ::testing::Test {
+    MachineSpec spec{};
+    void SetUp() override {
+        spec.frames_per_second = 60;
+        current_spec = &spec;
+        display_options = DisplayOptions{};
+        display_options.gamma = 1.0f;
+        reset_display_state();
+        reset_frame_output();
+        display_state = DisplayState{};
+        display_state.video_rate = 60;
+        display_state.update_screen = counting_blit;
+        blits = 0;
+        throttle = 1;
+        fake_now = 1000000;
+        frame_clock = fake_clock;
+    }
+    void TearDown() override {
+        frame_clock = clock_ticks;
+        throttle = 1;
+        current_spec = nullptr;
+        set_display_screen_bitmap(nullptr);
+    }
+};
+
+TEST(FrameTables, EachLevelSkipsThatManyFramesAndEachDrawnFrameWaitsForTheSkippedOnesBeforeIt) {
+    for (int level = 0; level < FRAMESKIP_LEVELS; level++) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        int skipped = 0, periods = 0;
+        for (int i = 0; i < FRAMESKIP_LEVELS; i++) {
+            skipped += SKIP_TABLE[level][i];
+            periods += WAIT_TABLE[level][i];
+            if (SKIP_TABLE[level][i]) {
+                EXPECT_EQ(WAIT_TABLE[level][i], 0) << i;
+                continue;
+            }
+            int before = 0; // skipped frames right before this one, across the end of the cycle
+            while (SKIP_TABLE[level][(i - before - 1 + FRAMESKIP_LEVELS) % FRAMESKIP_LEVELS])
+                before++;
+            EXPECT_EQ(WAIT_TABLE[level][i], 1 + before) << i;
+        }
+        EXPECT_EQ(skipped, level);
+        EXPECT_EQ(periods, FRAMESKIP_LEVELS);
+        EXPECT_EQ(SKIP_TABLE[level][0], 0); // every cycle starts with a drawn frame
+    }
+    const uint8_t level7[12] = {0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1};
+    EXPECT_EQ(0, std::memcmp(SKIP_TABLE[7], level7, 12));
+}
+
+using FrameOutput = FrameFixture;
+
+TEST_F(FrameOutput, SkippedFramesAreNeitherDrawnNorBlitted) {
+    frameskip = 6;
+    throttle = 0;
+    std::string pattern;
+    for (int i = 0; i < 24; i++) {
+        pattern += osd_frame_is_skipped() ? 's' : 'd';
+        osd_update_frame();
+    }
+    EXPECT_EQ(pattern, "dsdsdsdsdsdsdsdsdsdsdsds");
+    EXPECT_EQ(blits, 12);
+    EXPECT_EQ(frames_shown.frames, 12);
+    EXPECT_EQ(frameindex, 0);
+}
+
+TEST_F(FrameOutput, ThrottleHoldsEachDrawnFrameToItsPeriods) {
+    struct Case {
+        int level, throttled;
+        int64_t min_ticks, max_ticks; // for one cycle of frames that take no time
+    } cases[] = {
+        {0, 1, 12 * PERIOD - 12, 12 * PERIOD + 200},
+        {6, 1, 12 * PERIOD - 12, 12 * PERIOD + 200},
+        {0, 0, 0, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.throttled ? " throttled" : " free"));
+        SetUp();
+        frameskip = c.level;
+        throttle = c.throttled;
+        for (int i = 0; i < 12; i++) // one cycle to settle the times
+            osd_update_frame();
+        const int64_t start = fake_now;
+        for (int i = 0; i < 12; i++)
+            osd_update_frame();
+        EXPECT_GE(fake_now - start, c.min_ticks);
+        EXPECT_LE(fake_now - start, c.max_ticks);
+        if (c.throttled) {
+            EXPECT_EQ(speed, 100);
+        }
+    }
+}
+
+TEST_F(FrameOutput, ASlowMachineRaisesTheFrameSkipThenFallsBackAtFullSpeed) {
+    // Emulating a frame takes half a period and drawing it one and a half: 50% speed without skipping.
+    autoframeskip = 1;
+    std::vector<int> levels;
+    for (int frame = 0; frame < 12 * 12; frame++) {
+        fake_now += osd_frame_is_skipped() ? PERIOD / 2 : 2 * PERIOD;
+        const bool cycle_start = frameindex == 0;
+        osd_update_frame();
+        if (cycle_start) levels.push_back(frameskip);
+    }
+    // The first cycle has nothing to measure against; then +3 at 50%, +2 while under 80%, +1 up to 8;
+    // at full speed the level falls by one every third cycle, and rises again.
+    const std::vector<int> want = {0, 3, 5, 7, 8, 8, 8, 7, 8, 8, 8, 7};
+    EXPECT_EQ(levels, want);
+}
+
+TEST_F(FrameOutput, TheSpeedLineShowsLevelSpeedAndDrawnFrames) {
+    char text[64];
+    speed_line_text(text, sizeof text);
+    EXPECT_STREQ(text, "fskp 0 100%(60/60 fps)");
+    frameskip = 6;
+    autoframeskip = 1;
+    speed = 100;
+    speed_line_text(text, sizeof text);
+    EXPECT_STREQ(text, "autofskp 6 100%(30/60 fps)");
+}
+
+TEST_F(FrameOutput, ChangedPensGoUpWithGammaAndBrightness) {
+    EmuBitmap *screen = osd_alloc_bitmap(16, 16, 8);
+    set_display_screen_bitmap(screen);
+    throttle = 0;
+    struct Case {
+        float gamma;
+        int brightness;
+        uint8_t r, g, b; // 6-bit values for (255, 128, 0)
+    } cases[] = {{1.0f, 100, 63, 32, 0}, {2.0f, 100, 63, 45, 0}, {1.0f, 50, 31, 16, 0}};
+    for (const Case &c : cases) {
+        osd_set_gamma(c.gamma);
+        osd_set_brightness(c.brightness);
+        shadow_palette.rgb[5][0] = 255;
+        shadow_palette.rgb[5][1] = 128;
+        shadow_palette.rgb[5][2] = 0;
+        shadow_palette.changed[5] = 1;
+        shadow_palette.pens_changed = 1;
+        osd_update_frame();
+        uint8_t r, g, b;
+        host_get_color(5, &r, &g, &b);
+        EXPECT_EQ(r, c.r);
+        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(b, c.b);
+        EXPECT_EQ(shadow_palette.changed[5], 0);
+        EXPECT_EQ(shadow_palette.pens_changed, 0);
+    }
+    set_display_screen_bitmap(nullptr);
+    osd_free_bitmap(screen);
+}
+
+TEST_F(FrameOutput, TheDirtyMapsMoveOnAfterEachDrawnFrame) {
+    display_state.dirty_mode = 1;
+    display_state.gfx_display_columns = 64;
+    display_state.gfx_display_lines = 64;
+    throttle = 0;
+    fill_dirty_map(dirty_new, 0);
+    fill_dirty_map(dirty_old, 0);
+    osd_mark_dirty(20, 20, 20, 20);
+    osd_update_frame();
+    EXPECT_EQ(dirty_old[DIRTY_MAP_STRIDE + 1], 1);
+    EXPECT_EQ(dirty_new[DIRTY_MAP_STRIDE + 1], 0);
+    osd_update_frame();
+    EXPECT_EQ(dirty_old[DIRTY_MAP_STRIDE + 1], 0);
+}
+
+} // namespace
