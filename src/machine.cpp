@@ -125,7 +125,8 @@ void close_display() {
     }
     free_gfx_set(active_machine->ui_font_set);
     active_machine->ui_font_set = nullptr;
-    // osd_close_display() here once the display exists
+    active_machine->screen_bitmap = nullptr;
+    osd_close_display();
     palette_free_tables();
 }
 
@@ -239,7 +240,12 @@ int init_display() {
         close_display();
         return 1;
     }
-    // screen_bitmap = osd_open_display(screen_width, screen_height, video_attributes) here once it exists
+    active_machine->screen_bitmap = osd_open_display(current_spec->screen_width, current_spec->screen_height,
+                                                     current_spec->video_attributes);
+    if (active_machine->screen_bitmap == nullptr) {
+        close_display();
+        return 1;
+    }
     active_machine->ui_font_set = ui_font_build();
     if (active_machine->ui_font_set == nullptr) {
         close_display();
@@ -283,11 +289,10 @@ int run_machine_emulation() {
 
 int frame_update() {
     sound_update();
-    // Unless osd_frame_is_skipped() (once the frame output exists), the frame is drawn:
-    {
+    if (!osd_frame_is_skipped()) {
         profiler_switch(PROFILER_VIDEO);
         if (ui_screen_dirty) {
-            // osd_clear_bitmap(screen_bitmap) here once the display exists
+            osd_clear_bitmap(active_machine->screen_bitmap);
             ui_screen_dirty = 0;
         }
         // Until a display is open there is no bitmap to draw into.
@@ -301,7 +306,7 @@ int frame_update() {
     if (frame_quit_hook != nullptr && frame_quit_hook()) return 1;
     // Closing the game window ends the run as the quit key does.
     if (osd_window_closed()) return 1;
-    // osd_update_frame() here once the frame output exists
+    osd_update_frame();
     return 0;
 }
 
