@@ -248,18 +248,21 @@ TEST_F(MachineTest, FrameUpdateDrawsIntoTheScreenWithThePendingFullRefresh) {
     full_refresh_pending = 1;
     EXPECT_EQ(frame_update(), 0);
     EXPECT_TRUE(drawn.empty());
-    int screen;
-    EmuBitmap *bitmap = reinterpret_cast<EmuBitmap *>(&screen);
+    EmuBitmap *bitmap = osd_alloc_bitmap(16, 16, 8);
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->line[3][3] = 7;
     active_machine->screen_bitmap = bitmap;
     full_refresh_pending = 1;
     ui_screen_dirty = 1;
     EXPECT_EQ(frame_update(), 0);
+    EXPECT_EQ(bitmap->line[3][3], 0); // the user interface left the picture: it is cleared first
     quit = 1;
     EXPECT_EQ(frame_update(), 1);
     EXPECT_EQ(drawn, (std::vector<std::pair<EmuBitmap *, int>>{{bitmap, 1}, {bitmap, 0}}));
     EXPECT_EQ(full_refresh_pending, 0);
     EXPECT_EQ(ui_screen_dirty, 0);
     active_machine->screen_bitmap = nullptr;
+    osd_free_bitmap(bitmap);
 }
 
 TEST_F(MachineTest, HighScoresStayClosedWhileARecordingIsWrittenOrPlayed) {

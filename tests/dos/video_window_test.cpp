@@ -1,0 +1,182 @@
+// The picture in a real window: under a virtual X server of its own (xvfb-run -a) the test opens a tweaked
+// VGA mode and a VESA mode with a synthetic screen bitmap, outputs frames, grabs the X screen with xwd and
+// checks the pixels the window shows.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../file_helpers.h"
+#include "dos/frameout.h"
+#include "dos/host/vga_screen.h"
+#include "dos/options.h"
+#include "dos/video.h"
+#include "dos/video_mode.h"
+#include "driver.h"
+
+using namespace test_files;
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb &) const = default;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    Rgb at(int x, int y) const {
+        const uint8_t *p = &pixels[(size_t(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// The X screen as a binary PPM.
+Image grab_screen(const std::string &dir) {
+    Image image;
+    const std::string path = dir + "/screen.ppm";
+    const std::string command =
+        "xwd -root -display \"$DISPLAY\" -silent | xwdtopnm > " + path + " 2>/dev/null";
+    if (int rc = std::system(command.c_str()); rc != 0) {
+        ADD_FAILURE() << command << " gave " << rc;
+        return image;
+    }
+    const std::string bytes = read_file(path);
+    int maxval = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval, &consumed) != 3)
+        return image;
+    // xwdtopnm writes 8 or 16 bits a channel, depending on the visual; the high byte is the colour.
+    const size_t channels = size_t(image.width) * image.height * 3, size = maxval > 255 ? 2 : 1;
+    if (bytes.size() < consumed + 1 + channels * size) return Image{};
+    image.pixels.resize(channels);
+    for (size_t i = 0; i < channels; i++)
+        image.pixels[i] = uint8_t(bytes[consumed + 1 + i * size]);
+    return image;
+}
+
+// The smallest rectangle holding every pixel that is not black.
+bool lit_bounds(const Image &image, int &x0, int &y0, int &x1, int &y1) {
+    x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            if (!(image.at(x, y) == Rgb{0, 0, 0})) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+    return x1 >= 0;
+}
+
+constexpr Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255};
+
+struct WindowCase {
+    const char *what;
+    ClipRect visible;
+    int scanline_gap; // 1: every second window line of a row is black
+    int pixel;        // window pixels per bitmap pixel, each way
+};
+
+void run_window_case(const WindowCase &c, const std::string &dir) {
+    SCOPED_TRACE(c.what);
+    MachineSpec spec{};
+    GameEntry game{};
+    spec.frames_per_second = 60;
+    spec.screen_width = c.visible.max_x + 1;
+    spec.screen_height = c.visible.max_y + 1;
+    spec.visible_area = c.visible;
+    game.name = "window";
+    game.machine = &spec;
+    current_game = &game;
+    current_spec = &spec;
+    active_machine->orientation = 0;
+    display_options = DisplayOptions{};
+    display_options.scanlines = 1;
+    display_options.pixel_double = -1;
+    display_options.vgafreq = -1;
+    display_options.depth = 8;
+    display_options.gamma = 1.0f;
+    display_options.tweaked_256x224_hor = 1;
+    const uint8_t timing[TWEAKED_TIMING_COUNT] = {95, 83, 95, 67, 86, 63, 95, 11, 98, 66, 95, 35,
+                                                  85, 66, 82, 43, 95, 35, 95, 16, 85, 97, 84, 51};
+    std::memcpy(display_options.tweaked_timing, timing, sizeof timing);
+
+    EmuBitmap *bitmap = osd_open_display(spec.screen_width, spec.screen_height, 0);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_TRUE(host_window_open());
+    const uint8_t colors[] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    uint16_t pens[3];
+    osd_map_palette(3, colors, pens);
+    // Left half red, right half green, a blue 16x16 square at the top left of the visible area.
+    const int w = c.visible.max_x - c.visible.min_x + 1, h = c.visible.max_y - c.visible.min_y + 1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t pen = uint8_t(x < w / 2 ? pens[0] : pens[1]);
+            if (x < 16 && y < 16) pen = uint8_t(pens[2]);
+            bitmap->line[c.visible.min_y + y][c.visible.min_x + x] = pen;
+        }
+    for (int i = 0; i < 10; i++)
+        osd_update_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    osd_update_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const Image image = grab_screen(dir);
+    ASSERT_GT(image.width, 0) << "no screen grab";
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(lit_bounds(image, x0, y0, x1, y1));
+    EXPECT_EQ(x1 - x0 + 1, w * c.pixel);
+    EXPECT_EQ(y1 - y0 + 1, h * c.pixel - c.scanline_gap);
+    const struct {
+        int x, y;
+        Rgb color;
+    } probes[] = {
+        {2, 2, BLUE}, {20, 2, RED}, {w / 2 - 1, h - 1, RED}, {w / 2, 0, GREEN}, {w - 1, h - 1, GREEN}};
+    for (const auto &p : probes) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(image.at(x0 + p.x * c.pixel, y0 + p.y * c.pixel), p.color);
+        if (c.scanline_gap) {
+            EXPECT_EQ(image.at(x0 + p.x * c.pixel, y0 + p.y * c.pixel + 1), (Rgb{0, 0, 0}));
+        }
+    }
+    osd_close_display();
+    current_game = nullptr;
+    current_spec = nullptr;
+}
+
+TEST(VideoWindow, ShowsTheScreenBitmapInARealWindow) {
+    if (std::getenv("ZARV_WINDOW_INNER") == nullptr) {
+        if (std::system(
+                "command -v xvfb-run > /dev/null && command -v xwd > /dev/null && command -v xwdtopnm "
+                "> /dev/null") != 0)
+            GTEST_SKIP() << "xvfb-run, xwd or xwdtopnm missing";
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string command =
+            "ZARV_WINDOW_INNER=1 xvfb-run -a \"" + std::string(self) +
+            "\" --gtest_filter=VideoWindow.ShowsTheScreenBitmapInARealWindow < /dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the windowed run failed";
+        return;
+    }
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    ScratchDir dir;
+    throttle = 1;
+    // 256x224: the tweaked 256x256 mode with scanlines, each pixel two dots wide and a black line below
+    // every row; then 304x224 in a VESA 640x480 window, doubled with scanlines by the blitter.
+    const WindowCase cases[] = {
+        {"tweaked VGA", {0, 255, 0, 223}, 1, 2},
+        {"VESA", {8, 311, 0, 223}, 1, 2},
+    };
+    for (const WindowCase &c : cases)
+        run_window_case(c, dir.path());
+}
+
+} // namespace
