@@ -1,12 +1,17 @@
 // Linked into every test program: machines under test run their frames as fast as they can, so that a
-// test of hundreds of frames takes no more time than their emulation. The frame output's own tests
-// switch the throttle on where they check it.
+// test of hundreds of frames takes no more time than their emulation, and the console line about the
+// off-screen screen stays out of the output they capture. The frame output's and the display's own tests
+// switch these back where they check them.
 #include "dos/frameout.h"
+#include "dos/host/vga_screen.h"
 
 namespace {
 
 struct Unthrottled {
-    Unthrottled() { throttle = 0; }
+    Unthrottled() {
+        throttle = 0;
+        off_screen_line_printed = true;
+    }
 } unthrottled;
 
 } // namespace

@@ -169,9 +169,6 @@ TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
         EXPECT_EQ(emulate_game_entry(&m.game), c.result);
         // The ROM loader's progress line ends in a carriage return; the messages come after it.
         std::string output = ::testing::internal::GetCapturedStdout();
-        // Where no window can open, the display's one line saying so comes first.
-        const std::string off_screen = "No display could be opened: the game runs with an off-screen screen.\n";
-        if (size_t at = output.find(off_screen); at != std::string::npos) output.erase(at, off_screen.size());
         EXPECT_EQ(output.substr(output.rfind('\r') + 1), c.output);
         EXPECT_EQ(!fake_calls(FakeOp::Execute).empty(), c.ran);
         // A failed build leaves its regions to the end of the program; this one goes on.

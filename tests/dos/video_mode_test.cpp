@@ -281,6 +281,26 @@ TEST_F(ModeChoice, ClosingPrintsTheAverageAfterTwentyFramesAndAcceptsAClosedDisp
     frames_shown = {};
 }
 
+TEST_F(ModeChoice, WithoutADisplayOneConsoleLineSaysTheScreenIsOffScreen) {
+    off_screen_line_printed = false;
+    std::string first, second;
+    {
+        ConsoleCapture console;
+        ASSERT_NE(open(), nullptr);
+        osd_close_display();
+        first = console.out();
+    }
+    {
+        ConsoleCapture console;
+        ASSERT_NE(open(), nullptr);
+        second = console.out();
+    }
+    EXPECT_EQ(first, "No display could be opened: the game runs with an off-screen screen.\n");
+    EXPECT_EQ(second, "");
+    EXPECT_FALSE(host_window_open());
+    EXPECT_STREQ(host_driver_name(), "off-screen");
+}
+
 TEST(StretchedDisplay, ScalesToTheScreenInMultiplesOfFour) {
     struct Case {
         uint32_t orientation;

@@ -37,8 +37,9 @@ int64_t retrace_origin;
 constexpr double WINDOW_REFRESH_HZ = 60.0;
 
 void say_off_screen() {
-    if (window_failed) return;
     window_failed = true;
+    if (off_screen_line_printed) return;
+    off_screen_line_printed = true;
     std::fputs("No display could be opened: the game runs with an off-screen screen.\n", stdout);
     std::fflush(stdout);
 }
@@ -188,6 +189,8 @@ int library_vesa_mode_set(uint32_t, int width, int height, int bits, const char 
 }
 
 } // namespace
+
+bool off_screen_line_printed;
 
 int (*host_vesa_mode_set)(uint32_t card, int width, int height, int bits,
                           const char **error) = library_vesa_mode_set;

@@ -35,6 +35,9 @@ const char *host_driver_name();
 // Back to "text mode": the window closes and the surfaces are released.
 void host_close_screen();
 bool host_window_open();
+// Set once the console line about the off-screen screen has been printed (it is printed once a process;
+// test programs set it beforehand to keep their captured output to what they test).
+extern bool off_screen_line_printed;
 
 HostSurface host_surface();
 
