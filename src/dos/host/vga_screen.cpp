@@ -46,8 +46,7 @@ void say_off_screen() {
 
 // Opens (or re-opens at a new size) the library's window; false when there is none to be had.
 bool open_window(int width, int height) {
-    if (window_failed) return false;
-    if (start_allegro() != ALLEGRO_STARTED) {
+    if (window_failed || start_allegro() != ALLEGRO_STARTED) {
         say_off_screen();
         return false;
     }
