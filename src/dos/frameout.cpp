@@ -4,14 +4,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "dos/audio.h"
 #include "dos/host/clock.h"
 #include "dos/host/vga_screen.h"
 #include "dos/options.h"
+#include "dos/profiler.h"
 #include "dos/video.h"
 #include "driver.h"
+#include "inputcodes.h"
 #include "machine.h"
 #include "osdepend.h"
+#include "ui/uitext.h"
 
 const uint8_t SKIP_TABLE[FRAMESKIP_LEVELS][FRAMESKIP_LEVELS] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
@@ -127,6 +132,35 @@ void adjust_frameskip() {
     if (frameskip > FRAMESKIP_LEVELS - 1) frameskip = FRAMESKIP_LEVELS - 1;
 }
 
+void draw_right_aligned(const char *text, int y) {
+    const int x = active_machine->ui_area_width - int(std::strlen(text)) * active_machine->ui_char_width;
+    ui_draw_string(text, x, y);
+}
+
+// Page up and down move the shown area over a bitmap larger than it, one line (or with the left shift
+// key one column) a frame, inside the visible area.
+void scroll_keys() {
+    DisplayState &d = display_state;
+    const EmuBitmap *screen = display_screen_bitmap();
+    if (screen == nullptr ||
+        (screen->width <= d.gfx_display_columns && screen->height <= d.gfx_display_lines))
+        return;
+    const bool down = osd_key_down(KEY_PGDN) != 0, up = osd_key_down(KEY_PGUP) != 0;
+    if (!down && !up) return;
+    if (osd_key_down(KEY_LSHIFT)) {
+        const int last = d.area_min_x + d.area_width - d.gfx_display_columns;
+        if (up && d.skipcolumns < last) d.skipcolumns++;
+        if (down && d.skipcolumns > d.area_min_x) d.skipcolumns--;
+    } else {
+        const int last = d.area_min_y + d.area_height - d.gfx_display_lines;
+        if (down && d.skiplines < last) d.skiplines++;
+        if (up && d.skiplines > d.area_min_y) d.skiplines--;
+    }
+    if (d.dirty_mode) fill_dirty_map(dirty_new, 1);
+    ui_set_visible_area(d.skipcolumns, d.skiplines, d.skipcolumns + d.gfx_display_columns - 1,
+                        d.skiplines + d.gfx_display_lines - 1);
+}
+
 } // namespace
 
 void reset_frame_output() {
@@ -162,10 +196,10 @@ void osd_update_frame() {
         // A frame two periods late does not wait for the audio output as well.
         if (now - last_call > 2 * CLOCK_TICKS_PER_SECOND / f) throttle = 0;
         last_call = now;
-        // sound_paced = sound_frame_update() here once the audio output exists
+        sound_paced = sound_frame_update();
         throttle = 1;
     } else {
-        // sound_frame_update() here once the audio output exists
+        sound_frame_update();
     }
 
     if (!SKIP_TABLE[frameskip][frameindex]) {
@@ -173,9 +207,19 @@ void osd_update_frame() {
         if (showfps_timer) {
             if (--showfps_timer == 0 && !showfps) clear_asked = true;
         }
-        // The UI_KEY_SHOW_FPS and UI_KEY_SHOW_PROFILER edge tests (osd_key_pressed_once) go here once the
-        // keyboard exists: they stop the timer or toggle showfps / showprofile, and switching either off
-        // asks for a clear.
+        if (osd_key_pressed_once(UI_KEY_SHOW_FPS)) {
+            if (showfps_timer) {
+                showfps_timer = 0;
+                clear_asked = true;
+            } else {
+                showfps ^= 1;
+                if (!showfps) clear_asked = true;
+            }
+        }
+        if (display_options.profiler && osd_key_pressed_once(UI_KEY_SHOW_PROFILER)) {
+            showprofile ^= 1;
+            if (!showprofile) clear_asked = true;
+        }
 
         // The first drawn frame starts the times from the clock: a cycle measured against a clock of 0
         // would give a nonsense speed, and an empty ring would let the first cycle run unthrottled.
@@ -187,8 +231,14 @@ void osd_update_frame() {
                 t = previous_drawn;
         }
         const int waits = WAIT_TABLE[frameskip][frameindex];
-        // profiler_mark(PROFILER_IDLE) around the throttle once the profiler exists
-        const int64_t now = throttle ? throttle_frame(waits, sound_paced) : frame_clock();
+        int64_t now;
+        if (throttle) {
+            profiler_switch(PROFILER_IDLE);
+            now = throttle_frame(waits, sound_paced);
+            profiler_switch(PROFILER_END);
+        } else {
+            now = frame_clock();
+        }
 
         frames_shown.frames++;
         if (frames_shown.frames == 20)
@@ -213,14 +263,18 @@ void osd_update_frame() {
         if (showfps || showfps_timer) {
             char text[64];
             speed_line_text(text, sizeof text);
-            // ui_draw_string(text, ui_area_width - length x ui_char_width, 0) here once the UI text exists;
-            // vector games add " %d vector updates" (vector_updates_shown) on the line below
+            draw_right_aligned(text, 0);
+            if (display_state.vector_game) {
+                std::snprintf(text, sizeof text, " %d vector updates", vector_updates_shown);
+                draw_right_aligned(text, active_machine->ui_char_height);
+            }
         }
-        // profiler_show() here with showprofile, once the profiler exists
+        if (showprofile) profiler_show();
 
         upload_pens();
-        // profiler_mark(PROFILER_BLIT) around the blit once the profiler exists
+        profiler_switch(PROFILER_BLIT);
         if (display_state.update_screen != nullptr) display_state.update_screen();
+        profiler_switch(PROFILER_END);
         host_present();
 
         if (clear_asked) clear_screen_bitmap();
@@ -235,9 +289,23 @@ void osd_update_frame() {
         if (throttle && autoframeskip && frameindex == 0) adjust_frameskip();
     }
 
-    // The scrolling keys (KEY_PGUP / KEY_PGDN, with KEY_LSHIFT for columns) move skiplines / skipcolumns
-    // here once the keyboard exists, then mark every cell of dirty_new and call ui_set_visible_area.
-    // UI_KEY_FRAMESKIP and UI_KEY_THROTTLE (osd_key_pressed_once) are handled here once the keyboard exists.
+    scroll_keys();
+    if (osd_key_pressed_once(UI_KEY_FRAMESKIP)) {
+        if (autoframeskip) {
+            autoframeskip = 0;
+            frameskip = 0;
+        } else if (++frameskip >= FRAMESKIP_LEVELS) {
+            frameskip = 0;
+            autoframeskip = 1;
+        }
+        // The speed line shows the new level for two seconds.
+        if (!showfps) showfps_timer = 2 * f;
+        frames_shown = {};
+    }
+    if (osd_key_pressed_once(UI_KEY_THROTTLE)) {
+        throttle ^= 1;
+        frames_shown = {};
+    }
 
     frameindex = (frameindex + 1) % FRAMESKIP_LEVELS;
 }

@@ -27,6 +27,8 @@ struct DisplayState {
     int video_rate;     // frame rate the throttle aims at
     int display_open;
     void (*update_screen)();
+    // The visible area in display orientation, which scrolling keeps the shown area inside.
+    int area_min_x, area_min_y, area_width, area_height;
 };
 
 extern DisplayState display_state;

@@ -21,6 +21,7 @@
 #include "dos/video.h"
 #include "driver.h"
 #include "errorlog.h"
+#include "ui/uitext.h"
 
 namespace {
 
@@ -510,8 +511,12 @@ void adjust_display(int min_x, int min_y, int max_x, int max_y) {
              "%d\ngfx_display_lines %d gfx_display_columns %d\n",
              d.gfx_width, d.gfx_height, min_x, min_y, max_x, max_y, d.skiplines, d.skipcolumns,
              d.gfx_display_lines, d.gfx_display_columns);
-    // ui_set_visible_area(skipcolumns, skiplines, skipcolumns + gfx_display_columns - 1,
-    //                     skiplines + gfx_display_lines - 1) here once the user interface exists
+    d.area_min_x = min_x;
+    d.area_min_y = min_y;
+    d.area_width = vw;
+    d.area_height = vh;
+    ui_set_visible_area(d.skipcolumns, d.skiplines, d.skipcolumns + d.gfx_display_columns - 1,
+                        d.skiplines + d.gfx_display_lines - 1);
 }
 
 void fit_stretched_display(int max_width, int max_height, int *width, int *height) {

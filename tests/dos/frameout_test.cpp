@@ -14,6 +14,9 @@
 #include "dos/options.h"
 #include "dos/video.h"
 #include "driver.h"
+#include "fake_input_host.h"
+#include "inputcodes.h"
+#include "machine.h"
 #include "osdepend.h"
 
 namespace {
@@ -193,6 +196,92 @@ TEST_F(FrameOutput, TheDirtyMapsMoveOnAfterEachDrawnFrame) {
     EXPECT_EQ(dirty_new[DIRTY_MAP_STRIDE + 1], 0);
     osd_update_frame();
     EXPECT_EQ(dirty_old[DIRTY_MAP_STRIDE + 1], 0);
+}
+
+using FrameKeys = FrameFixture;
+
+// Holds a key for one frame, then lets it go for one.
+void press(FakeInputHost &host, int scan) {
+    host.keys[scan] = true;
+    osd_update_frame();
+    host.keys[scan] = false;
+    osd_update_frame();
+}
+
+TEST_F(FrameKeys, FrameSkipKeyStepsUpThenWrapsToAutomaticThenLeavesIt) {
+    FakeInputHost host;
+    throttle = 0;
+    frameskip = 10;
+    press(host, KEY_F9);
+    EXPECT_EQ(frameskip, 11);
+    EXPECT_EQ(autoframeskip, 0);
+    EXPECT_GE(showfps_timer, 2 * 60 - 1); // two seconds of speed line, counted on drawn frames
+    EXPECT_LE(showfps_timer, 2 * 60);
+    press(host, KEY_F9); // past 11: level 0, automatic
+    EXPECT_EQ(frameskip, 0);
+    EXPECT_EQ(autoframeskip, 1);
+    press(host, KEY_F9); // automatic off, level 0
+    EXPECT_EQ(frameskip, 0);
+    EXPECT_EQ(autoframeskip, 0);
+    EXPECT_LE(frames_shown.frames, 1); // the count restarts with each change
+}
+
+TEST_F(FrameKeys, ThrottleKeyTogglesTheThrottle) {
+    FakeInputHost host;
+    throttle = 0;
+    press(host, KEY_F10);
+    EXPECT_EQ(throttle, 1);
+    press(host, KEY_F10);
+    EXPECT_EQ(throttle, 0);
+}
+
+TEST_F(FrameKeys, SwitchingTheSpeedLineOffClearsTheScreenForAFullRedraw) {
+    FakeInputHost host;
+    throttle = 0;
+    EmuBitmap *screen = osd_alloc_bitmap(16, 16, 8);
+    set_display_screen_bitmap(screen);
+    press(host, KEY_F11);
+    EXPECT_EQ(showfps, 1);
+    screen->line[5][5] = 9;
+    full_refresh_pending = 0;
+    press(host, KEY_F11);
+    EXPECT_EQ(showfps, 0);
+    EXPECT_EQ(screen->line[5][5], 0);
+    EXPECT_EQ(full_refresh_pending, 1);
+    set_display_screen_bitmap(nullptr);
+    osd_free_bitmap(screen);
+}
+
+TEST_F(FrameKeys, PageKeysScrollABitmapLargerThanTheShownArea) {
+    FakeInputHost host;
+    throttle = 0;
+    EmuBitmap *screen = osd_alloc_bitmap(320, 300, 8);
+    set_display_screen_bitmap(screen);
+    DisplayState &d = display_state;
+    d.gfx_display_columns = 300;
+    d.gfx_display_lines = 240;
+    d.area_min_x = 4;
+    d.area_min_y = 10;
+    d.area_width = 310;
+    d.area_height = 280;
+    d.skipcolumns = 4;
+    d.skiplines = 10;
+    host.keys[KEY_PGDN] = true;
+    for (int i = 0; i < 50; i++)
+        osd_update_frame();
+    EXPECT_EQ(d.skiplines, 10 + 280 - 240); // one line a frame, up to the bottom limit
+    host.keys[KEY_PGDN] = false;
+    host.keys[KEY_PGUP] = true;
+    for (int i = 0; i < 3; i++)
+        osd_update_frame();
+    EXPECT_EQ(d.skiplines, 47);
+    host.keys[KEY_LSHIFT] = true; // with the shift key page up scrolls right
+    for (int i = 0; i < 20; i++)
+        osd_update_frame();
+    EXPECT_EQ(d.skipcolumns, 4 + 310 - 300);
+    EXPECT_EQ(d.skiplines, 47);
+    set_display_screen_bitmap(nullptr);
+    osd_free_bitmap(screen);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "../drivers/neogeo_fixture_run.h"
 #include "../file_helpers.h"
 #include "dos/audio.h"
+#include "dos/frameout.h"
 #include "dos/options.h"
 #include "fm_test_util.h"
 #include "sound/streams.h"
@@ -99,8 +100,8 @@ TEST_F(DemoSound, PlaysTheFmNoteTheSsgToneAndBothSamples) {
 }
 
 // Through the audio output to a real device: SDL's disk driver writes what the device plays to a file. The
-// frame output that plays each frame's streams is called here once a frame, as the platform's frame update
-// will do. The mixed output's loudest frequency is the FM note: C4.
+// frame output plays each frame's streams, held to the device's pace as in a run (test programs otherwise
+// run unthrottled). The mixed output's loudest frequency is the FM note: C4.
 TEST_F(DemoSound, TheDevicePlaysTheNoteLoudest) {
     const std::string device_file = dir_.path() + "/device.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -111,11 +112,12 @@ TEST_F(DemoSound, TheDevicePlaysTheNoteLoudest) {
     sound_options.stereo = 0;
     static int measured;
     FixtureRunner::each_frame = [] {
-        sound_frame_update();
         measured = active_machine->sample_rate;
         recorded.rate = stream_get_sample_rate(0);
     };
+    throttle = 1;
     FixtureResult r = runner_.run("ttbb", 90);
+    throttle = 0;
     sound_options.soundcard = saved_card;
     sound_options.stereo = saved_stereo;
     unsetenv("SDL_AUDIODRIVER");
