@@ -215,10 +215,18 @@ uint16_t effective_code(const InputPort *row, bool joystick) {
 }
 
 bool row_is_down(const InputPort *row) {
-    uint16_t key = effective_code(row, false);
-    if (usable(key) && osd_key_down(key)) return true;
-    uint16_t joy = effective_code(row, true);
-    return usable(joy) && osd_joy_down(joy);
+    uint16_t key, joy;
+    bool plain = (row->type & (IPF_UNUSED | IPF_CHEAT)) == 0 && kind_of(row->type) != IPT_EXTENSION;
+    if (plain && row->key == INPUT_CODE_DEFAULT && row->joystick == INPUT_CODE_DEFAULT) {
+        // Both codes from the same table row: one look-up (most rows of a game's list).
+        int i = default_row_index(row->type);
+        key = i < 0 ? 0 : input_key_defaults[i].key;
+        joy = i < 0 ? 0 : input_key_defaults[i].joystick;
+    } else {
+        key = effective_code(row, false);
+        joy = effective_code(row, true);
+    }
+    return (usable(key) && osd_key_down(key)) || (usable(joy) && osd_joy_down(joy));
 }
 
 int sensitivity_of(const InputPort &extension) {
@@ -234,18 +242,25 @@ int latest_direction(const int (&times)[4]) {
     return best;
 }
 
+// Whether each direction row was down in this update's direction pass, so the row is not asked twice.
+std::array<uint8_t, MAX_INPUT_ROWS> direction_down{};
+
 void direction_pass(InputPort *list) {
     int port = -1;
+    int n = 0;
     for (InputPort *row = list; kind_of(row->type) != IPT_END; row++) {
         uint32_t kind = kind_of(row->type);
         if (kind == PORT_START) {
             if (++port == MAX_INPUT_PORTS) break;
             continue;
         }
+        int index = n++;
         if (!is_direction(kind)) continue;
         int &time =
             press_time[player_of(row->type)][(kind - IPT_JOYSTICK_UP) / 4][(kind - IPT_JOYSTICK_UP) % 4];
-        if (row_is_down(row)) {
+        bool down = row_is_down(row);
+        if (index < MAX_INPUT_ROWS) direction_down[index] = down;
+        if (down) {
             if (time == 0) time = update_counter;
         } else {
             time = 0;
@@ -310,7 +325,7 @@ void build_port(int port, InputPort *first, InputPort *end, int &n) {
             continue;
         }
         if (!tracked) continue; // beyond the rows whose state is kept
-        if (row_is_down(row)) {
+        if (is_direction(kind) ? direction_down[n] != 0 : row_is_down(row)) {
             if (is_coin(kind) && coin_lockout[kind - IPT_COIN1]) continue;
             press_digital(*row, n, value);
         } else {

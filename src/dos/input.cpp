@@ -18,7 +18,7 @@
 
 namespace {
 
-InputHost *host_override = nullptr;
+InputHost *current_host = nullptr; // NULL until first asked: then the graphics library's devices
 
 // One flag per mapped code, shared by the edge, repeat and new-key tests; one repeat counter and
 // multiplier for all keys, so holding two repeating keys interferes.
@@ -76,6 +76,14 @@ bool code_held(int code) {
     return scan_held(map_ui_key(code));
 }
 
+bool shift_held() {
+    return input_host().key_held(KEY_LSHIFT) || input_host().key_held(KEY_RSHIFT);
+}
+
+bool control_held() {
+    return input_host().key_held(KEY_LCTRL) || input_host().key_held(KEY_RCTRL);
+}
+
 void note_window_closed() {
     window_closed.store(true);
 }
@@ -103,11 +111,12 @@ int install_joystick_of_type() {
 } // namespace
 
 void set_input_host(InputHost *host) {
-    host_override = host;
+    current_host = host != nullptr ? host : &allegro_input_host();
 }
 
 InputHost &input_host() {
-    return host_override != nullptr ? *host_override : allegro_input_host();
+    if (current_host == nullptr) current_host = &allegro_input_host();
+    return *current_host;
 }
 
 int input_open() {
@@ -152,7 +161,7 @@ int input_led_state() {
 }
 
 int map_ui_key(int code) {
-    InputHost &host = input_host();
+    if (code < UI_KEY_QUIT) return code; // a key code, the common case
     switch (code) {
     case UI_KEY_QUIT: return 0;
     case UI_KEY_CANCEL: return KEY_ESC;
@@ -164,13 +173,9 @@ int map_ui_key(int code) {
     case UI_KEY_GFX_VIEWER: return KEY_F4;
     case UI_KEY_FRAMESKIP: return KEY_F9;
     case UI_KEY_THROTTLE: return KEY_F10;
-    case UI_KEY_SHOW_FPS: {
-        bool shift = host.key_held(KEY_LSHIFT) || host.key_held(KEY_RSHIFT);
-        bool control = host.key_held(KEY_LCTRL) || host.key_held(KEY_RCTRL);
-        return shift || control ? 0 : KEY_F11;
-    }
-    case UI_KEY_SHOW_PROFILER: return host.key_held(KEY_LSHIFT) || host.key_held(KEY_RSHIFT) ? KEY_F11 : 0;
-    case UI_KEY_CONTROL_F11: return host.key_held(KEY_LCTRL) || host.key_held(KEY_RCTRL) ? KEY_F11 : 0;
+    case UI_KEY_SHOW_FPS: return shift_held() || control_held() ? 0 : KEY_F11;
+    case UI_KEY_SHOW_PROFILER: return shift_held() ? KEY_F11 : 0;
+    case UI_KEY_CONTROL_F11: return control_held() ? KEY_F11 : 0;
     case UI_KEY_SNAPSHOT: return KEY_F12;
     case UI_KEY_CHEAT_TOGGLE: return KEY_F5;
     case UI_KEY_DEBUG_TILDE: return game_options.debug ? KEY_TILDE : 0;
