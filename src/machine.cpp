@@ -21,6 +21,7 @@
 #include "scheduler.h"
 #include "sound/sndintrf.h"
 #include "ui/uitext.h"
+#include "ui/usrintrf.h"
 
 namespace {
 
@@ -273,9 +274,10 @@ int run_machine_emulation() {
         result = 1;
     } else {
         dispose_marked_regions();
-        // ui_show_disclaimer() and ui_credits_until_key() on a first run, once the user interface exists
+        // ui_show_disclaimer() and ui_credits_until_key() on a first run, once the information screens exist
         // ui_show_known_problems() here once it exists; a quit at it or the disclaimer skips to sound_stop
-        // ui_run_init() here, and cheat_init() with game_options.cheat, once they exist
+        ui_run_init();
+        // cheat_init() here with game_options.cheat, once the cheat engine exists
         cpu_run();
         // cheat_stop() here when game_options.cheat is set, once the cheat engine exists
         input_settings_save();
@@ -301,8 +303,8 @@ int frame_update() {
         full_refresh_pending = 0;
         profiler_switch(PROFILER_END);
     }
-    // ui_frame_update() decides here once the user interface exists (non-zero: quit, without frame output);
-    // until then a headless run's hook does.
+    // The user's quit ends the run without the frame's output; so does a headless run's or a test's hook.
+    if (ui_frame_update() != 0) return 1;
     if (frame_quit_hook != nullptr && frame_quit_hook()) return 1;
     // Closing the game window ends the run as the quit key does.
     if (osd_window_closed()) return 1;
