@@ -210,14 +210,15 @@ TEST_F(InputPorts, JoysticksPressRowsAsKeysDo) {
 TEST_F(InputPorts, ResetInputResetsTheMainCpuOncePerPress) {
     FakeCpuTable cores;
     TestMachine machine{{test_cpu(CPU_68000, 1 << 20, 1)}, 64};
-    use({port_start(), row(0x01, 0x01, IPT_OTHER | IPF_RESET_CPU, KEY_F3)});
+    // F2, not F3: F3 is also the user interface's key that resets the whole machine.
+    use({port_start(), row(0x01, 0x01, IPT_OTHER | IPF_RESET_CPU, KEY_F2)});
     static int frame;
     static FakeInputHost *keys;
     frame = 0;
     keys = &host_;
     machine.run_frames(10, [] {
         frame++;
-        keys->keys[KEY_F3] = (frame >= 2 && frame <= 5) || frame == 7;
+        keys->keys[KEY_F2] = (frame >= 2 && frame <= 5) || frame == 7;
     });
     // The machine's own start, then one for each of the two presses.
     EXPECT_EQ(fake_calls(FakeOp::Reset).size(), 3u);
