@@ -333,9 +333,7 @@ void ui_draw_text_list(const UiTextItem *items, int clear, int update) {
             }
         }
     }
-    if (update) {
-        // osd_update_frame() here once the frame output exists
-    }
+    if (update) osd_update_frame();
 }
 
 void ui_draw_string(const char *text, int x, int y) {

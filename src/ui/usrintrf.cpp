@@ -73,9 +73,8 @@ int run_screen(int action, int screen_state) {
 void run_cheat_menu() {
     osd_enable_sound(0);
     // The ENTER that chose the item must not act inside the cheat menu.
-    while (osd_key_down(UI_KEY_SELECT) && !osd_window_closed()) {
-        // osd_update_frame() here once the frame output exists
-    }
+    while (osd_key_down(UI_KEY_SELECT) && !osd_window_closed())
+        osd_update_frame();
     // cheat_main_menu() here once the cheat menu exists
     osd_enable_sound(1);
 }
@@ -147,7 +146,7 @@ int pause_loop() {
         }
         step_sliders();
         if (notice_frames_left > 0) ui_draw_notice(notice_text);
-        // osd_update_frame() here once the frame output exists
+        osd_update_frame();
         if (!pause_key_released) pause_key_released = !osd_key_down(UI_KEY_PAUSE);
         if (pause_key_released && osd_key_pressed_once(UI_KEY_RESUME)) break;
     }
