@@ -83,9 +83,11 @@ template <typename Dst> inline void select_store(Dst *d, Dst pen, bool write, Ds
     *target = pen;
 }
 
-template <typename Dst, typename Src, int Mode, bool Table, bool FlipX>
+// Width is the row's pixel count when known at compile time (whole rows of 8- and 16-pixel elements), else
+// 0 and the job's width counts.
+template <typename Dst, typename Src, int Mode, bool Table, bool FlipX, int Width>
 void draw_row(Dst *d, const Src *s, const Job &j) {
-    const int w = j.width;
+    const int w = Width != 0 ? Width : j.width;
     auto src = [s](int i) { return FlipX ? s[-i] : s[i]; };
     constexpr bool plain_copy = !FlipX && sizeof(Dst) == sizeof(Src);
     if constexpr (Mode == DRAW_OPAQUE) {
@@ -104,6 +106,7 @@ void draw_row(Dst *d, const Src *s, const Job &j) {
         const uint32_t all = j.value * G::ones;
         Dst scratch;
         int i = 0;
+#pragma GCC unroll 4
         for (; i + G::size <= w; i += G::size) {
             uint32_t word;
             std::memcpy(&word, FlipX ? s - i - (G::size - 1) : s + i, sizeof word);
@@ -145,10 +148,21 @@ void draw_row(Dst *d, const Src *s, const Job &j) {
     }
 }
 
-template <typename Dst, typename Src, int Mode, bool Table, bool FlipX> void draw_rows(const Job &j) {
+template <typename Dst, typename Src, int Mode, bool Table, bool FlipX, int Width>
+void rows_of(const Job &j) {
     for (int row = 0; row < j.height; row++)
-        draw_row<Dst, Src, Mode, Table, FlipX>(reinterpret_cast<Dst *>(j.dst + row * j.dst_stride),
-                                               reinterpret_cast<const Src *>(j.src + row * j.src_stride), j);
+        draw_row<Dst, Src, Mode, Table, FlipX, Width>(
+            reinterpret_cast<Dst *>(j.dst + row * j.dst_stride),
+            reinterpret_cast<const Src *>(j.src + row * j.src_stride), j);
+}
+
+// Whole rows of the common element widths get loops of a known count, which the compiler lays out flat.
+template <typename Dst, typename Src, int Mode, bool Table, bool FlipX> void draw_rows(const Job &j) {
+    if constexpr (Mode == DRAW_OPAQUE || Mode == DRAW_SKIP_PEN) {
+        if (j.width == 8) return rows_of<Dst, Src, Mode, Table, FlipX, 8>(j);
+        if (j.width == 16) return rows_of<Dst, Src, Mode, Table, FlipX, 16>(j);
+    }
+    rows_of<Dst, Src, Mode, Table, FlipX, 0>(j);
 }
 
 using RowsFn = void (*)(const Job &);
