@@ -298,43 +298,49 @@ TEST_F(DrawModes, EveryModeWithAndWithoutColourTableAtBothDepthsAndFlips) {
         for (const Case &c : cases)
             for (int depth : {8, 16})
                 for (int flip = 0; flip < 4; flip++)
-                    for (int gx : {3, -2}) {
-                        SCOPED_TRACE("table " + std::to_string(with_table) + " mode " +
-                                     std::to_string(c.mode) + " value " + std::to_string(c.value) +
-                                     " depth " + std::to_string(depth) + " flip " + std::to_string(flip) +
-                                     " x " + std::to_string(gx));
-                        Set set = element(with_table);
-                        Bitmap b = make_bitmap(20, 6, depth);
-                        const uint32_t mask = depth == 8 ? 0xff : 0xffff;
-                        for (int y = 0; y < 6; y++)
-                            for (int x = 0; x < 20; x++)
-                                set_pixel(b.get(), x, y, background(x, y));
-                        const int value = c.mode == DRAW_ONLY_OVER_PEN ? int(c.value & mask) : c.value;
-                        const int fx = flip & 1, fy = flip >> 1, gy = 2, code = 1;
-                        draw_gfx_element(b.get(), set.get(), 0, code, fx, fy, gx, gy, nullptr, c.mode, value);
-                        for (int y = 0; y < 6; y++)
-                            for (int x = 0; x < 20; x++) {
-                                const uint32_t before = background(x, y) & mask;
-                                uint32_t want = before;
-                                const int ex = x - gx, ey = y - gy;
-                                if (ex >= 0 && ex < W && ey >= 0 && ey < H) {
-                                    const int p = rows[fy ? H - 1 - ey : ey][fx ? W - 1 - ex : ex];
-                                    const uint32_t pen = with_table ? colortable[code * 16 + p] : uint32_t(p);
-                                    bool write = false;
-                                    switch (c.mode) {
-                                    case DRAW_OPAQUE: write = true; break;
-                                    case DRAW_SKIP_PEN: write = p != c.value; break;
-                                    case DRAW_SKIP_COLOR: write = pen != pens[c.value]; break;
-                                    case DRAW_ONLY_OVER_PEN: write = before == uint32_t(value); break;
-                                    case DRAW_SKIP_PEN_MASK:
-                                        write = with_table && !((c.value >> p) & 1);
-                                        break;
+                    for (int gx : {3, -2})
+                        for (bool clipped : {false, true}) {
+                            SCOPED_TRACE("table " + std::to_string(with_table) + " mode " +
+                                         std::to_string(c.mode) + " value " + std::to_string(c.value) +
+                                         " depth " + std::to_string(depth) + " flip " + std::to_string(flip) +
+                                         " x " + std::to_string(gx) + " clipped " + std::to_string(clipped));
+                            Set set = element(with_table);
+                            Bitmap b = make_bitmap(20, 6, depth);
+                            const uint32_t mask = depth == 8 ? 0xff : 0xffff;
+                            for (int y = 0; y < 6; y++)
+                                for (int x = 0; x < 20; x++)
+                                    set_pixel(b.get(), x, y, background(x, y));
+                            const int value = c.mode == DRAW_ONLY_OVER_PEN ? int(c.value & mask) : c.value;
+                            const int fx = flip & 1, fy = flip >> 1, gy = 2, code = 1;
+                            // Eight columns of the element: whole rows of eight pixels.
+                            const ClipRect clip{gx + 1, gx + 8, 0, 5};
+                            draw_gfx_element(b.get(), set.get(), 0, code, fx, fy, gx, gy,
+                                             clipped ? &clip : nullptr, c.mode, value);
+                            for (int y = 0; y < 6; y++)
+                                for (int x = 0; x < 20; x++) {
+                                    const uint32_t before = background(x, y) & mask;
+                                    uint32_t want = before;
+                                    const int ex = x - gx, ey = y - gy;
+                                    const bool in_clip = !clipped || (x >= clip.min_x && x <= clip.max_x);
+                                    if (in_clip && ex >= 0 && ex < W && ey >= 0 && ey < H) {
+                                        const int p = rows[fy ? H - 1 - ey : ey][fx ? W - 1 - ex : ex];
+                                        const uint32_t pen =
+                                            with_table ? colortable[code * 16 + p] : uint32_t(p);
+                                        bool write = false;
+                                        switch (c.mode) {
+                                        case DRAW_OPAQUE: write = true; break;
+                                        case DRAW_SKIP_PEN: write = p != c.value; break;
+                                        case DRAW_SKIP_COLOR: write = pen != pens[c.value]; break;
+                                        case DRAW_ONLY_OVER_PEN: write = before == uint32_t(value); break;
+                                        case DRAW_SKIP_PEN_MASK:
+                                            write = with_table && !((c.value >> p) & 1);
+                                            break;
+                                        }
+                                        if (write) want = pen & mask;
                                     }
-                                    if (write) want = pen & mask;
+                                    ASSERT_EQ(pixel(b.get(), x, y), want) << x << "," << y;
                                 }
-                                ASSERT_EQ(pixel(b.get(), x, y), want) << x << "," << y;
-                            }
-                    }
+                        }
 }
 
 TEST_F(DrawModes, PenUsageSkipsWhollyTransparentElementsAndKeepsOnlyOverPen) {
@@ -430,7 +436,10 @@ void expect_margins_clear(const EmuBitmap *b) {
 
 TEST_F(DrawGfx, ClipsAtEveryEdgeOfBitmapAndClipRectangle) {
     const GfxPlaneLayout l = layouts()[2].l; // 16x16
-    const Pattern pattern = [](int, int x, int y) { return 1 + (x + y) % 15; };
+    const Pattern pattern = [](int, int x, int y) { return (x + y) % 16; };
+    uint16_t table[16];
+    for (int p = 0; p < 16; p++)
+        table[p] = uint16_t(0x1100 + p);
     const std::vector<uint8_t> data = encode(l, pattern);
     struct Case {
         int x, y;
@@ -454,27 +463,38 @@ TEST_F(DrawGfx, ClipsAtEveryEdgeOfBitmapAndClipRectangle) {
         {20, 10, true, {10, 5, 0, 39}},
         {-8, -8, true, {-20, 120, -20, 60}},
     };
-    for (int depth : {8, 16})
-        for (const Case &c : cases) {
-            SCOPED_TRACE("depth " + std::to_string(depth) + " at " + std::to_string(c.x) + "," +
-                         std::to_string(c.y));
-            Set set = decode(l, data);
-            Bitmap b = make_bitmap(100, 40, depth);
-            for (int y = 0; y < 40; y++)
-                std::memset(b->line[y], 0, size_t(100 * depth / 8));
-            draw_gfx_element(b.get(), set.get(), 1, 0, 0, 0, c.x, c.y, c.has_clip ? &c.clip : nullptr,
-                             DRAW_OPAQUE, 0);
-            for (int y = 0; y < 40; y++)
-                for (int x = 0; x < 100; x++) {
-                    const bool in_clip = !c.has_clip || (x >= c.clip.min_x && x <= c.clip.max_x &&
-                                                         y >= c.clip.min_y && y <= c.clip.max_y);
-                    const int ex = x - c.x, ey = y - c.y;
-                    const bool inside = in_clip && ex >= 0 && ex < 16 && ey >= 0 && ey < 16;
-                    ASSERT_EQ(pixel(b.get(), x, y), inside ? uint32_t(pattern(1, ex, ey)) : 0u)
-                        << x << "," << y;
+    // Raw pens copied opaque, and pens through a colour table with pen 0 left out.
+    for (bool with_table : {false, true})
+        for (int depth : {8, 16})
+            for (const Case &c : cases) {
+                SCOPED_TRACE("table " + std::to_string(with_table) + " depth " + std::to_string(depth) +
+                             " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+                Set set = decode(l, data);
+                if (with_table) {
+                    set->colortable = table;
+                    set->color_codes = 1;
                 }
-            expect_margins_clear(b.get());
-        }
+                Bitmap b = make_bitmap(100, 40, depth);
+                for (int y = 0; y < 40; y++)
+                    std::memset(b->line[y], 0, size_t(100 * depth / 8));
+                draw_gfx_element(b.get(), set.get(), 1, 0, 0, 0, c.x, c.y, c.has_clip ? &c.clip : nullptr,
+                                 with_table ? DRAW_SKIP_PEN : DRAW_OPAQUE, 0);
+                const uint32_t mask = depth == 8 ? 0xff : 0xffff;
+                for (int y = 0; y < 40; y++)
+                    for (int x = 0; x < 100; x++) {
+                        const bool in_clip = !c.has_clip || (x >= c.clip.min_x && x <= c.clip.max_x &&
+                                                             y >= c.clip.min_y && y <= c.clip.max_y);
+                        const int ex = x - c.x, ey = y - c.y;
+                        const bool inside = in_clip && ex >= 0 && ex < 16 && ey >= 0 && ey < 16;
+                        const int p = inside ? pattern(1, ex, ey) : 0;
+                        const uint32_t want = !inside       ? 0u
+                                              : !with_table ? uint32_t(p)
+                                              : p == 0      ? 0u
+                                                            : table[p] & mask;
+                        ASSERT_EQ(pixel(b.get(), x, y), want) << x << "," << y;
+                    }
+                expect_margins_clear(b.get());
+            }
 }
 
 TEST_F(DrawGfx, DrawBitmapCopiesRawValuesAtEitherDepth) {
