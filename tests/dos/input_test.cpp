@@ -594,6 +594,50 @@ TEST(Recording, MadeByTheProgramIsPlayedBackFrameByFrame) {
         << played.out;
 }
 
+// Real key presses in the game window: under a virtual X server of its own the program runs the demo
+// cartridge with a recording, xdotool holds the right arrow and then the left control key in its window,
+// and the recording shows the board's first controller port with those bits pressed.
+TEST(GameWindowKeys, RealKeyPressesReachTheControllerPort) {
+    if (std::system("command -v xvfb-run > /dev/null && command -v xdotool > /dev/null") != 0)
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    namespace fs = std::filesystem;
+    test_files::ScratchDir dir;
+    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    fs::create_directories(dir / "INP");
+    // The window is the top-level one named after the program; the keys go to the window with the focus.
+    test_files::write_file(
+        dir / "keys.sh", "cd \"" + dir.path() +
+                             "\" || exit 1\n"
+                             "\"" ZARV_PROGRAM "\" ttbb -record take -soundcard 0 > out.txt 2>&1 &\n"
+                             "pid=$!\n"
+                             "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)\n"
+                             "if [ -n \"$w\" ]; then\n"
+                             "  sleep 0.5\n"
+                             "  xdotool windowfocus --sync \"$w\"\n"
+                             "  xdotool keydown Right; sleep 0.5; xdotool keyup Right; sleep 0.3\n"
+                             "  xdotool keydown Control_L; sleep 0.5; xdotool keyup Control_L; sleep 0.3\n"
+                             "fi\n"
+                             "kill -TERM $pid\n"
+                             "wait $pid\n"
+                             "[ -n \"$w\" ]\n");
+    const std::string command = "xvfb-run -a sh \"" + dir / "keys.sh" + "\" < /dev/null > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0)
+        << "no game window: " << test_files::read_file(dir / "out.txt");
+    std::string take = test_files::read_file(dir / "INP/take.inp");
+    ASSERT_GT(take.size(), 32u);
+    bool idle = false, right = false, button_a = false;
+    for (size_t at = 32; at + 32 <= take.size(); at += 32) {
+        uint16_t player1 = uint16_t(uint8_t(take[at]) << 8 | uint8_t(take[at + 1]));
+        idle |= player1 == 0x00ff;
+        right |= player1 == 0x00f7;    // NEOGEO_IN_RIGHT, active low
+        button_a |= player1 == 0x00ef; // NEOGEO_IN_A
+    }
+    EXPECT_TRUE(idle);
+    EXPECT_TRUE(right) << "the right arrow reached player 1's port";
+    EXPECT_TRUE(button_a) << "the left control key reached button A";
+}
+
 // With no display the library runs on its stub driver: the run's keyboard is the library's own and never
 // reports a key.
 TEST(HeadlessKeyboard, ReportsNothingPressed) {
