@@ -6,8 +6,10 @@
 
 #include "../core/fake_cpu.h"
 #include "../core/test_machine.h"
+#include "../dos/fake_input_host.h"
 #include "cpuintrf.h"
 #include "drivers/neogeo.h"
+#include "inputcodes.h"
 #include "neogeo_test_util.h"
 #include "timer.h"
 
@@ -107,6 +109,33 @@ TEST_F(NeogeoTiming, VblankGivesLevelOneAndLevelTwoWhenEveryFrameIsSet) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], 1);
     EXPECT_EQ(lines[1], 2) << "IRQ2 follows at the next boundary";
+}
+
+// Holding F1 gives the level-2 interrupt at every vblank; on the raster machine a new press of F1 switches
+// the partial refresh, once per press.
+TEST_F(NeogeoTiming, F1RaisesIrq2WhileHeldAndTogglesThePartialRefreshOncePerPress) {
+    FakeInputHost keys;
+    TestMachine machine({test_cpu(CPU_68000, M68K_CLOCK, 1, neogeo_interrupt)});
+    NeogeoRegions regions(&machine.game);
+    keys.keys[KEY_F1] = true;
+    machine.run_frames(2);
+    EXPECT_EQ(m68k_irq_lines(), (std::vector<int>{1, 2, 1, 2}));
+
+    TestMachine raster({test_cpu(CPU_68000, M68K_CLOCK, 260, neogeo_raster_interrupt)});
+    static FakeInputHost *held;
+    static int frame;
+    static std::vector<int> refresh;
+    held = &keys;
+    keys.keys[KEY_F1] = false;
+    frame = 0;
+    refresh.clear();
+    raster.run_frames(6, [] {
+        refresh.push_back(partial_refresh_enabled);
+        frame++;
+        held->keys[KEY_F1] = frame == 1 || frame == 2 || frame == 4;
+    });
+    // Held in frames 2-3 (one press), released in frame 4, pressed again in frame 5.
+    EXPECT_EQ(refresh, (std::vector<int>{1, 0, 0, 0, 1, 1}));
 }
 
 std::vector<int> raster_results;
