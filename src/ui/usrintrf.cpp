@@ -12,6 +12,7 @@
 #include "inputcodes.h"
 #include "machine.h"
 #include "osdepend.h"
+#include "ui/sliders.h"
 
 int quick_state_slot;
 
@@ -108,7 +109,7 @@ void step_sliders() {
             ui_screen_dirty = 1;
         }
     }
-    // sliders_state = ui_sliders_step(sliders_state) here once the sliders exist
+    sliders_state = ui_sliders_step(sliders_state);
 }
 
 void redraw_game_if_needed() {
@@ -180,7 +181,7 @@ void ui_run_init() {
     ui_setup_menu_build();
     setup_menu_state = 0;
     remembered_position = 0;
-    // the slider list is built here once the sliders exist
+    ui_sliders_build();
     sliders_state = 0;
 }
 

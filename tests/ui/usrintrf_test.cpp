@@ -130,7 +130,7 @@ TEST_F(UserInterface, EscapeEndsTheEmulationOnlyWhileTheMenuIsClosed) {
     EXPECT_EQ(run({{}, {KEY_ESC}}), (std::vector<int>{0, 1}));
     // ... also while the sliders are shown.
     run({{}, {KEY_TILDE}});
-    EXPECT_EQ(ui_sliders_state(), -1);
+    EXPECT_EQ(ui_sliders_state(), 1); // open on the first slider
     EXPECT_EQ(run({{}, {KEY_ESC}}), (std::vector<int>{0, 1}));
 }
 
