@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int RECORD_SIZE = 12;
-constexpr int DEFAULT_RECORD_SIZE = 8;
-
 bool playback_ended = false;
 
 // Settings files are small; read to the end in pieces (a stream does not know its size).
