@@ -1,0 +1,163 @@
+// Quick-state files: the blocks in file order, all values in little-endian order, 0x254C4 bytes in all.
+// A file is read whole and checked before anything is changed, and written under a temporary name that
+// is renamed over the slot's file only when every byte has been written.
+#include "drivers/neogeo_state.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "cpuintrf.h"
+#include "drivers/neogeo.h"
+#include "drivers/neogeo_video.h"
+#include "errorlog.h"
+#include "osdepend.h"
+
+int quick_state_slot = 0;
+
+namespace {
+
+constexpr uint32_t REGS_68000_AT = 0x00000;
+constexpr uint32_t REGS_Z80_AT = 0x0005c;
+constexpr uint32_t WORK_RAM_AT = 0x000c0;
+constexpr uint32_t VRAM_AT = 0x100c0;
+constexpr uint32_t BANK0_AT = 0x20cc0;
+constexpr uint32_t BANK1_AT = 0x22cc0;
+constexpr uint32_t FLAG_AT = 0x24cc0;
+constexpr uint32_t Z80_RAM_AT = 0x24cc4;
+static_assert(Z80_RAM_AT + QUICK_STATE_Z80_RAM_BYTES == QUICK_STATE_SIZE);
+
+void put32(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t get32(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The Z80 RAM, or NULL when the sound region is too short to hold it.
+uint8_t *z80_ram() {
+    uint8_t *sound = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU];
+    if (sound == nullptr || uint32_t(active_machine->memory_region_length[NEOGEO_REGION_AUDIOCPU]) <
+                                QUICK_STATE_Z80_RAM + QUICK_STATE_Z80_RAM_BYTES)
+        return nullptr;
+    return sound + QUICK_STATE_Z80_RAM;
+}
+
+bool machine_ready() {
+    return neogeo_work_ram != nullptr && neogeo_vram != nullptr && neogeo_palette_bank0 != nullptr &&
+           neogeo_palette_bank1 != nullptr;
+}
+
+// Copies a 16-bit block between memory (host order) and the file (little-endian).
+void words_to_file(uint8_t *out, const uint16_t *words, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes / 2; i++) {
+        out[2 * i] = static_cast<uint8_t>(words[i]);
+        out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+}
+void words_from_file(uint16_t *words, const uint8_t *in, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes / 2; i++)
+        words[i] = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
+}
+
+std::vector<uint8_t> make_state() {
+    std::vector<uint8_t> state(QUICK_STATE_SIZE, 0);
+    const CpuCoreOps *main_cpu = cpu_core_table[CPU_68000];
+    const CpuCoreOps *sound_cpu = cpu_core_table[CPU_Z80];
+    for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
+        put32(&state[REGS_68000_AT + 4 * (n - 1)], main_cpu->get_register(n));
+    for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
+        put32(&state[REGS_Z80_AT + 4 * (n - 1)], sound_cpu->get_register(n));
+    words_to_file(&state[WORK_RAM_AT], reinterpret_cast<const uint16_t *>(neogeo_work_ram),
+                  NEOGEO_WORK_RAM_SIZE);
+    words_to_file(&state[VRAM_AT], neogeo_vram, QUICK_STATE_VRAM_BYTES);
+    words_to_file(&state[BANK0_AT], neogeo_palette_bank0, QUICK_STATE_PALETTE_BYTES);
+    words_to_file(&state[BANK1_AT], neogeo_palette_bank1, QUICK_STATE_PALETTE_BYTES);
+    put32(&state[FLAG_AT], palette_bank1_selected ? 1 : 0);
+    if (const uint8_t *ram = z80_ram()) std::memcpy(&state[Z80_RAM_AT], ram, QUICK_STATE_Z80_RAM_BYTES);
+    return state;
+}
+
+// Reads the whole file; false when it cannot be opened.
+bool read_file(const std::string &path, std::vector<uint8_t> &data) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    // One byte more than a state holds tells a longer file from a whole one.
+    data.resize(QUICK_STATE_SIZE + 1);
+    data.resize(std::fread(data.data(), 1, data.size(), file));
+    std::fclose(file);
+    return true;
+}
+
+void apply_state(const std::vector<uint8_t> &state) {
+    uint32_t regs_68000[QUICK_STATE_68000_REGISTERS], regs_z80[QUICK_STATE_Z80_REGISTERS];
+    for (int i = 0; i < QUICK_STATE_68000_REGISTERS; i++)
+        regs_68000[i] = get32(&state[REGS_68000_AT + 4 * i]);
+    for (int i = 0; i < QUICK_STATE_Z80_REGISTERS; i++)
+        regs_z80[i] = get32(&state[REGS_Z80_AT + 4 * i]);
+    words_from_file(reinterpret_cast<uint16_t *>(neogeo_work_ram), &state[WORK_RAM_AT], NEOGEO_WORK_RAM_SIZE);
+    words_from_file(neogeo_vram, &state[VRAM_AT], QUICK_STATE_VRAM_BYTES);
+    words_from_file(neogeo_palette_bank0, &state[BANK0_AT], QUICK_STATE_PALETTE_BYTES);
+    words_from_file(neogeo_palette_bank1, &state[BANK1_AT], QUICK_STATE_PALETTE_BYTES);
+    if (uint8_t *ram = z80_ram()) std::memcpy(ram, &state[Z80_RAM_AT], QUICK_STATE_Z80_RAM_BYTES);
+
+    // The saved bank becomes current and the palette manager is told each of its colours; the write keeps
+    // the word it is given, so both banks stay as they were read.
+    palette_bank1_selected = get32(&state[FLAG_AT]) == 1;
+    neogeo_palette_current = palette_bank1_selected ? neogeo_palette_bank1 : neogeo_palette_bank0;
+    for (uint32_t color = 0; color < QUICK_STATE_PALETTE_BYTES / 2; color++)
+        neogeo_paletteram_write(color * 2, neogeo_palette_current[color]);
+
+    const CpuCoreOps *main_cpu = cpu_core_table[CPU_68000];
+    const CpuCoreOps *sound_cpu = cpu_core_table[CPU_Z80];
+    for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
+        main_cpu->set_register(n, regs_68000[n - 1]);
+    for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
+        sound_cpu->set_register(n, regs_z80[n - 1]);
+}
+
+} // namespace
+
+std::string quick_state_path(int slot) {
+    const char *directory = neogeo_options.savepath != nullptr ? neogeo_options.savepath : "";
+    std::filesystem::path path(directory);
+    path /= std::string(active_machine->game->name) + "." + std::to_string(slot);
+    return path.string();
+}
+
+void neogeo_save_state() {
+    if (!machine_ready()) return;
+    const std::vector<uint8_t> state = make_state();
+    const std::string path = quick_state_path(quick_state_slot);
+    const std::string temp = path + ".new";
+    std::FILE *file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr) {
+        logerror("quick state: cannot create %s\n", temp.c_str());
+        return;
+    }
+    bool complete = std::fwrite(state.data(), 1, state.size(), file) == state.size();
+    complete = std::fclose(file) == 0 && complete;
+    if (complete) complete = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!complete) {
+        std::remove(temp.c_str());
+        logerror("quick state: %s not written, the old state is kept\n", path.c_str());
+    }
+}
+
+int neogeo_load_state() {
+    const std::string path = quick_state_path(quick_state_slot);
+    std::vector<uint8_t> state;
+    if (!machine_ready() || !read_file(path, state)) return 0;
+    // The format has no header: a whole state is exactly this long and its bank flag is 0 or 1.
+    if (state.size() != QUICK_STATE_SIZE || get32(&state[FLAG_AT]) > 1) {
+        std::printf("%s is not a quick state of %u bytes: not loaded\n", path.c_str(), QUICK_STATE_SIZE);
+        return 0;
+    }
+    osd_enable_sound(0);
+    apply_state(state);
+    // stop_combos() here once the combos exist: a running combo ends with the load.
+    osd_enable_sound(1);
+    return 1;
+}

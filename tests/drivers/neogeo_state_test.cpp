@@ -1,0 +1,240 @@
+// Quick states on the self-made cartridge: a state saved and loaded back gives the same machine and the
+// same pictures; a short, long or damaged file, or a slot never saved, changes nothing; a save that cannot
+// complete keeps the old file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "drivers/neogeo_state.h"
+#include "neogeo_fixture_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a quick state covers, as the machine holds it.
+struct Snapshot {
+    std::vector<uint32_t> regs;
+    std::vector<uint8_t> work_ram, z80_ram;
+    std::vector<uint16_t> vram, bank0, bank1;
+    int bank1_selected = 0;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot() {
+    Snapshot s;
+    for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
+        s.regs.push_back(cpu_core_table[CPU_68000]->get_register(n));
+    for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
+        s.regs.push_back(cpu_core_table[CPU_Z80]->get_register(n));
+    s.work_ram.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
+    uint8_t *sound = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU];
+    s.z80_ram.assign(sound + QUICK_STATE_Z80_RAM, sound + QUICK_STATE_Z80_RAM + QUICK_STATE_Z80_RAM_BYTES);
+    s.vram.assign(neogeo_vram, neogeo_vram + QUICK_STATE_VRAM_BYTES / 2);
+    s.bank0.assign(neogeo_palette_bank0, neogeo_palette_bank0 + 4096);
+    s.bank1.assign(neogeo_palette_bank1, neogeo_palette_bank1 + 4096);
+    s.bank1_selected = palette_bank1_selected;
+    return s;
+}
+
+// The colours of a picture drawn now by the machine's own refresh.
+uint64_t picture_hash() {
+    const int depth = current_spec->video_attributes & VIDEO_NEEDS_16BIT ? 16 : 8;
+    EmuBitmap *b = osd_alloc_bitmap(current_spec->screen_width, current_spec->screen_height, depth);
+    current_spec->video_update(b, 1);
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < b->height; y++)
+        for (int x = 0; x < b->width; x++) {
+            const int pen = depth == 16 ? reinterpret_cast<uint16_t *>(b->line[y])[x] : b->line[y][x];
+            uint8_t rgb[3];
+            osd_get_pen_rgb(pen, &rgb[0], &rgb[1], &rgb[2]);
+            for (uint8_t c : rgb)
+                h = (h ^ c) * 1099511628211ull;
+        }
+    osd_free_bitmap(b);
+    return h;
+}
+
+class NeogeoState : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("neogeo_state_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saved_savepath_ = neogeo_options.savepath;
+        savepath_ = dir_.string();
+        neogeo_options.savepath = savepath_.c_str();
+        quick_state_slot = 3;
+    }
+    void TearDown() override {
+        FixtureRunner::each_frame = nullptr;
+        neogeo_options.savepath = saved_savepath_;
+        quick_state_slot = 0;
+        fs::remove_all(dir_);
+    }
+    // Runs the cartridge, calling `at` with the frame number at every frame.
+    void run(int frames, std::function<void(int)> at) {
+        static std::function<void(int)> hook;
+        static int frame;
+        hook = std::move(at);
+        frame = 0;
+        FixtureRunner runner(dir_.string());
+        FixtureRunner::each_frame = [] { hook(++frame); };
+        FixtureResult r = runner.run("ttbb", frames);
+        FixtureRunner::each_frame = nullptr;
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.frames, frames);
+    }
+    fs::path dir_;
+    std::string savepath_;
+    const char *saved_savepath_ = nullptr;
+};
+
+TEST_F(NeogeoState, LoadedStateRestoresTheMachineAndTheFramesThatFollow) {
+    constexpr int SAVE_AT = 100, SPAN = 60, LOAD_AT = SAVE_AT + SPAN;
+    Snapshot at_save, after_load;
+    std::vector<uint64_t> after_save_pictures, after_load_pictures;
+    std::vector<std::vector<uint8_t>> after_save_ram, after_load_ram;
+    int loaded = -1;
+    uint32_t animation[2] = {};
+    run(LOAD_AT + SPAN, [&](int frame) {
+        if (frame == SAVE_AT) {
+            at_save = snapshot();
+            animation[0] = animation_counter;
+            animation[1] = animation_frame_count;
+            neogeo_save_state();
+        } else if (frame > SAVE_AT && frame <= LOAD_AT) {
+            after_save_pictures.push_back(picture_hash());
+            after_save_ram.emplace_back(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
+        } else if (frame > LOAD_AT) {
+            after_load_pictures.push_back(picture_hash());
+            after_load_ram.emplace_back(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
+        }
+        if (frame == LOAD_AT) {
+            // The board's auto-animation is not part of a quick state and runs on over a load; put it back
+            // as it was so that the pictures can be compared.
+            animation_counter = animation[0];
+            animation_frame_count = animation[1];
+            loaded = neogeo_load_state();
+            after_load = snapshot();
+        }
+    });
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(fs::file_size(dir_ / "ttbb.3"), QUICK_STATE_SIZE) << "the slot's file beside no temporary one";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1 + 1) << "and the .hi";
+    EXPECT_TRUE(at_save == after_load) << "registers, RAM, video RAM, palettes and bank as saved";
+    ASSERT_EQ(after_save_pictures.size(), after_load_pictures.size());
+    EXPECT_NE(after_save_pictures.front(), after_save_pictures.back()) << "the pictures move";
+    for (size_t i = 0; i < after_save_pictures.size(); i++) {
+        EXPECT_EQ(after_save_pictures[i], after_load_pictures[i])
+            << "picture " << i + 1 << " after the state";
+        EXPECT_TRUE(after_save_ram[i] == after_load_ram[i])
+            << "work RAM " << i + 1 << " frames after the state";
+    }
+}
+
+TEST_F(NeogeoState, AFileThatIsNotAWholeStateChangesNothing) {
+    // Each case makes the slot's file from a good state.
+    struct Case {
+        const char *what;
+        std::function<void(std::vector<uint8_t> &)> damage;
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"empty", [](std::vector<uint8_t> &d) { d.clear(); }},
+        {"one byte short", [](std::vector<uint8_t> &d) { d.pop_back(); }},
+        {"cut after the registers", [](std::vector<uint8_t> &d) { d.resize(0xc0); }},
+        {"one byte long", [](std::vector<uint8_t> &d) { d.push_back(0); }},
+        {"bank flag 2", [](std::vector<uint8_t> &d) { d[0x24cc0] = 2; }},
+        {"bank flag in the high byte", [](std::vector<uint8_t> &d) { d[0x24cc3] = 1; }},
+    };
+    std::vector<uint8_t> good;
+    run(80, [&](int frame) {
+        if (frame == 40) {
+            neogeo_save_state();
+            std::ifstream in(dir_ / "ttbb.3", std::ios::binary);
+            good.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (frame != 70) return;
+        ASSERT_EQ(good.size(), QUICK_STATE_SIZE);
+        for (const Case &c : cases) {
+            fs::remove(dir_ / "ttbb.3");
+            if (c.damage) {
+                std::vector<uint8_t> bad = good;
+                c.damage(bad);
+                std::ofstream(dir_ / "ttbb.3", std::ios::binary)
+                    .write(reinterpret_cast<const char *>(bad.data()), std::streamsize(bad.size()));
+            }
+            Snapshot before = snapshot();
+            uint16_t *current = neogeo_palette_current;
+            EXPECT_EQ(neogeo_load_state(), 0) << c.what;
+            EXPECT_TRUE(before == snapshot()) << c.what;
+            EXPECT_EQ(neogeo_palette_current, current) << c.what;
+        }
+    });
+}
+
+TEST_F(NeogeoState, LoadMakesTheSavedBankCurrentWithBothBanksAsSaved) {
+    Snapshot at_save;
+    uint16_t *current_after_load = nullptr, *current_after_select = nullptr;
+    run(60, [&](int frame) {
+        if (frame == 20) {
+            neogeo_palette_bank1_write(0, 0);
+            neogeo_palette_bank1[5] = 0x1234; // a colour that only the saved state has
+            neogeo_palette_bank0[6] = 0x4321;
+            at_save = snapshot();
+            neogeo_save_state();
+            neogeo_palette_bank0_write(0, 0);
+            neogeo_palette_bank1[5] = 0;
+            neogeo_palette_bank0[6] = 0;
+        }
+        if (frame == 21) {
+            ASSERT_EQ(neogeo_load_state(), 1);
+            current_after_load = neogeo_palette_current;
+            EXPECT_EQ(current_after_load, neogeo_palette_bank1);
+            EXPECT_EQ(palette_bank1_selected, 1);
+            EXPECT_EQ(neogeo_palette_bank1[5], 0x1234);
+            EXPECT_EQ(neogeo_palette_bank0[6], 0x4321);
+            EXPECT_TRUE(at_save.bank0 == snapshot().bank0);
+            EXPECT_TRUE(at_save.bank1 == snapshot().bank1);
+            neogeo_palette_bank0_write(0, 0);
+            current_after_select = neogeo_palette_current;
+        }
+    });
+    EXPECT_NE(current_after_load, current_after_select) << "the bank-0 select switches back";
+}
+
+TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFile) {
+    run(30, [&](int frame) {
+        if (frame == 10) neogeo_save_state();
+        if (frame != 20) return;
+        const std::vector<uint8_t> before = [&] {
+            std::ifstream in(dir_ / "ttbb.3", std::ios::binary);
+            return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        }();
+        ASSERT_EQ(before.size(), QUICK_STATE_SIZE);
+        // A directory where the new file would be written.
+        fs::create_directory(dir_ / "ttbb.3.new");
+        neogeo_save_state();
+        std::ifstream in(dir_ / "ttbb.3", std::ios::binary);
+        EXPECT_TRUE(before == std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        fs::remove(dir_ / "ttbb.3.new");
+    });
+}
+
+TEST(QuickStatePath, JoinsTheSavepathWithTheHostSeparator) {
+    GameEntry game{};
+    game.name = "ttbb";
+    const GameEntry *saved_game = active_machine->game;
+    const char *saved = neogeo_options.savepath;
+    active_machine->game = &game;
+    neogeo_options.savepath = "sta";
+    EXPECT_EQ(quick_state_path(7), (fs::path("sta") / "ttbb.7").string());
+    EXPECT_EQ(quick_state_path(7), "sta/ttbb.7");
+    neogeo_options.savepath = saved;
+    active_machine->game = saved_game;
+}
+
+} // namespace
