@@ -14,8 +14,6 @@
 #include "errorlog.h"
 #include "osdepend.h"
 
-int quick_state_slot = 0;
-
 namespace {
 
 constexpr uint32_t REGS_68000_AT = 0x00000;

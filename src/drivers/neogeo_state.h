@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-extern int quick_state_slot; // the slot the user interface saves to and loads from
+extern int quick_state_slot; // the slot in use, kept by the user interface that changes it
 
 constexpr int QUICK_STATE_68000_REGISTERS = 23;      // register numbers 1-23 of the 68000 row
 constexpr int QUICK_STATE_Z80_REGISTERS = 25;        // register numbers 1-25 of the Z80 row
