@@ -371,8 +371,9 @@ int neogeo_raster_interrupt() {
         int line = 260 - left;
         if (line == irq2_start_line || line == irq2_repeat + irq2_last_line) {
             logerror("trigger IRQ2 at line %d (%d)\n", line, line - 36);
-            // if (partial_refresh_enabled && !osd_frame_is_skipped()) here once the frame output exists:
-            //     neogeo_partial_refresh(active_machine->screen_bitmap, line - 37);
+            if (partial_refresh_enabled && !osd_frame_is_skipped() &&
+                active_machine->screen_bitmap != nullptr)
+                neogeo_partial_refresh(active_machine->screen_bitmap, line - 37);
             irq2_last_line = line;
             return 2;
         }
