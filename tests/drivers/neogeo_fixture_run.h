@@ -29,6 +29,9 @@ struct FixtureResult {
     int cycles_per_frame[2] = {};  // the 68000's and the Z80's, as the running machine times them
     std::vector<uint8_t> work_ram, sound_ram;
     std::vector<uint16_t> vram, palette; // the video RAM and the current palette bank
+    // The screen bitmap as its pens show, 3 bytes a pixel, when a display was open.
+    int screen_width = 0, screen_height = 0;
+    std::vector<uint8_t> screen_rgb;
     uint16_t word(uint32_t address) const { // a 68000 word of the work RAM
         uint16_t w;
         std::memcpy(&w, work_ram.data() + (address - 0x100000), 2);
@@ -88,6 +91,19 @@ class FixtureRunner {
             if (neogeo_vram != nullptr) {
                 result->vram.assign(neogeo_vram, neogeo_vram + NEOGEO_VRAM_WORDS);
                 result->palette.assign(neogeo_palette_current, neogeo_palette_current + 4096);
+            }
+            if (const EmuBitmap *screen = active_machine->screen_bitmap) {
+                result->screen_width = screen->width;
+                result->screen_height = screen->height;
+                result->screen_rgb.resize(size_t(screen->width) * screen->height * 3);
+                uint8_t *out = result->screen_rgb.data();
+                for (int y = 0; y < screen->height; y++)
+                    for (int x = 0; x < screen->width; x++, out += 3) {
+                        const int pen = screen->depth == 16
+                                            ? reinterpret_cast<const uint16_t *>(screen->line[y])[x]
+                                            : screen->line[y][x];
+                        osd_get_pen_rgb(pen, &out[0], &out[1], &out[2]);
+                    }
             }
             return 1;
         };

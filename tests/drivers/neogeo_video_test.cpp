@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -873,4 +875,123 @@ TEST(NeogeoDemo, CartridgeBuildsItsTestScreenAndMovesItEachFrame) {
     EXPECT_EQ(late.vram[NEOGEO_SHRINK_WORDS + 2], late.vram[NEOGEO_SHRINK_WORDS + 4]);
     EXPECT_NE(late.vram[NEOGEO_SHRINK_WORDS + 2], early.vram[NEOGEO_SHRINK_WORDS + 2]);
     EXPECT_EQ(late.vram[5 * 64 + 1], 0x2004) << "sprite 5 animates over four tiles";
+}
+
+// --- The demo cartridge's test screen as a run draws it ---
+
+// Points of the test screen (screen bitmap coordinates) and the palette words they show.
+struct ScreenPoint {
+    int x, y;
+    uint16_t word;
+    const char *what;
+};
+const ScreenPoint demo_points[] = {
+    {8, 0, 0x0003, "backdrop"},
+    {40, 16, 0x0003, "left of the title's Z"},
+    {41, 16, 0x7fff, "the title's Z"},
+    {12 * 8 + 4, 180, 0x4f00, "bar block 1"},
+    {14 * 8 + 4, 180, 0x6ff0, "bar block 3"},
+    {26 * 8 + 4, 180, 0x7444, "bar block 15"},
+    {264, 48, 0x30ff, "the animated sprite's top row"},
+    {279, 48, 0x30ff, "the animated sprite's top row"},
+    {167, 103, 0x6ff0, "the ball"},
+};
+
+std::array<int, 3> palette_rgb(uint16_t word) {
+    uint8_t rgb[3];
+    neogeo_decode_palette_word(word, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+bool near(const std::array<int, 3> &a, const std::array<int, 3> &b) {
+    for (int i = 0; i < 3; i++)
+        if (std::abs(a[i] - b[i]) > 12) return false;
+    return true;
+}
+
+TEST(NeogeoDemo, HeadlessScreenShowsTheTestScreen) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("neogeo_demo_screen_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    FixtureRunner runner(dir.string());
+    FixtureResult r = runner.run("ttbb", 60);
+    fs::remove_all(dir);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.screen_width, 320) << "no screen bitmap";
+    for (const ScreenPoint &p : demo_points) {
+        const uint8_t *rgb = &r.screen_rgb[(size_t(p.y) * r.screen_width + p.x) * 3];
+        EXPECT_EQ((std::array<int, 3>{rgb[0], rgb[1], rgb[2]}), palette_rgb(p.word)) << p.what;
+    }
+}
+
+// A PPM picture (P6) as xwdtopnm writes a screen grab, brought to 8 bits a component.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    std::array<int, 3> at(int x, int y) const {
+        const uint8_t *p = &rgb[(size_t(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool read_ppm(const std::string &path, Picture &picture) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    if (!in || magic != "P6" || (maxval != 255 && maxval != 65535) || picture.width <= 0 ||
+        picture.height <= 0)
+        return false;
+    in.get();
+    const size_t samples = size_t(picture.width) * picture.height * 3, bytes = maxval == 255 ? 1 : 2;
+    std::vector<uint8_t> raw(samples * bytes);
+    in.read(reinterpret_cast<char *>(raw.data()), std::streamsize(raw.size()));
+    picture.rgb.resize(samples);
+    for (size_t i = 0; i < samples; i++)
+        picture.rgb[i] = bytes == 1 ? raw[i] : uint8_t((raw[2 * i] << 8 | raw[2 * i + 1]) * 255 / 65535);
+    return bool(in);
+}
+
+TEST(NeogeoDemoWindow, TheProgramShowsTheTestScreenInARealWindow) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1 && command -v xwd > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run and xwd are needed";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("neogeo_window_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    // The program runs the demo in a directory of its own, with colours as the palette gives them (gamma
+    // 1); after a few seconds the X screen is grabbed and the program is told to end.
+    const std::string script =
+        "cd '" + dir.string() + "' && xvfb-run -a -s '-screen 0 800x600x24' sh -c '" + ZARV_PROGRAM +
+        " ttbb -gamma 1.0 -rompath " NEOGEO_FIXTURE_DIR "/roms > run.log 2>&1 & p=$!; sleep 6; "
+        "xwd -root -silent | xwdtopnm > shot.ppm 2> /dev/null; kill $p; wait $p; true' "
+        "< /dev/null > xvfb.log 2>&1";
+    EXPECT_EQ(std::system(script.c_str()), 0);
+    Picture shot;
+    ASSERT_TRUE(read_ppm((dir / "shot.ppm").string(), shot)) << "no screen grab";
+
+    // Where the picture lies and at what scale: the backdrop colour fills the visible area, 304 x 224
+    // (whose last line may be followed by a scanline's dark one).
+    const auto backdrop = palette_rgb(0x0003);
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (near(shot.at(x, y), backdrop)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "no backdrop on the X screen";
+    const int scale = (right - left + 1) / 304;
+    ASSERT_GE(scale, 1);
+    EXPECT_EQ(right - left + 1, 304 * scale);
+    EXPECT_EQ((bottom - top) / scale + 1, 224);
+    for (const ScreenPoint &p : demo_points) {
+        const auto seen = shot.at(left + (p.x - 8) * scale, top + p.y * scale);
+        EXPECT_TRUE(near(seen, palette_rgb(p.word)))
+            << p.what << ": " << seen[0] << "," << seen[1] << "," << seen[2];
+    }
+    fs::remove_all(dir);
 }
