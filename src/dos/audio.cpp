@@ -13,13 +13,11 @@
 #include <cstring>
 
 #include "dos/host/audiokit.h"
+#include "dos/host/clock.h"
 #include "dos/options.h"
 #include "driver.h"
 #include "errorlog.h"
 #include "osdepend.h"
-
-// The frame output owns the throttle; this default stands until its module is linked in.
-__attribute__((weak)) int throttle = 1;
 
 namespace {
 
@@ -116,29 +114,29 @@ int measure_rate() {
     auto reading = [&](uint32_t *p, uint64_t *t) {
         for (int n = 0; n < 4 * frames_per_second(); n++) {
             uint32_t before = position();
-            *t = audiokit_clock_ticks();
+            *t = clock_ticks();
             audiokit_update(int(chunk));
             if (played(before, position()) < chunk) break;
         }
         *p = position();
     };
-    uint64_t start = audiokit_clock_ticks();
+    uint64_t start = clock_ticks();
     do
         audiokit_update(int(chunk));
-    while (audiokit_clock_ticks() - start <= 119317);
+    while (clock_ticks() - start <= 119317);
     uint32_t p1, p2;
     uint64_t t1, t2;
     reading(&p1, &t1);
     do
         audiokit_update(int(chunk));
-    while (audiokit_clock_ticks() - t1 <= 1193179);
+    while (clock_ticks() - t1 <= 1193179);
     reading(&p2, &t2);
     audiokit_stop_voice(voice);
     audiokit_destroy_wave(&wave);
     // Rounded up: a device that keeps time on the clock itself then gives its own rate exactly or one
     // more, never one less (whole samples read against a clock that is read between them).
     uint64_t ticks = std::max<uint64_t>(t2 - t1, 1);
-    return int((uint64_t(played(p1, p2)) * AUDIOKIT_CLOCK_RATE + ticks - 1) / ticks);
+    return int((uint64_t(played(p1, p2)) * CLOCK_TICKS_PER_SECOND + ticks - 1) / ticks);
 }
 
 bool open_device(int device, uint16_t format, int rate) {

@@ -17,6 +17,7 @@
 
 #include "../file_helpers.h"
 #include "dos/host/audiokit.h"
+#include "dos/host/clock.h"
 #include "dos/host/voices.h"
 #include "dos/options.h"
 #include "driver.h"
@@ -149,8 +150,8 @@ void tap(const int16_t *frames, int count, int channels) {
 // Plays frames until the device has been given at least `samples` samples (all channels), or for at
 // most two seconds: the device takes samples only as fast as it plays them.
 void play_until(size_t samples) {
-    uint64_t until = audiokit_clock_ticks() + 2 * AUDIOKIT_CLOCK_RATE;
-    while (tapped.size() < samples && audiokit_clock_ticks() < until)
+    int64_t until = clock_ticks() + 2 * CLOCK_TICKS_PER_SECOND;
+    while (tapped.size() < samples && clock_ticks() < until)
         sound_frame_update();
 }
 
@@ -236,8 +237,8 @@ TEST_F(AudioOutput, TheDeviceFileHoldsExactlyTheMixedVoices) {
     audiokit_set_voice_panning(voice, 0);
     audiokit_start_voice(voice);
     size_t frames = 0;
-    uint64_t until = audiokit_clock_ticks() + AUDIOKIT_CLOCK_RATE / 3;
-    while (audiokit_clock_ticks() < until || frames < 4410) {
+    int64_t until = clock_ticks() + CLOCK_TICKS_PER_SECOND / 3;
+    while (clock_ticks() < until || frames < 4410) {
         size_t before = tapped.size();
         audiokit_update(367);
         frames += (tapped.size() - before) / 2;
@@ -261,17 +262,19 @@ TEST_F(AudioOutput, TheDeviceFileHoldsExactlyTheMixedVoices) {
 
 TEST_F(AudioOutput, TheSilentDeviceTakesSamplesAtTheRateOfTheClock) {
     AudioDeviceInfo info{audiokit_silent_device(), AUDIO_FORMAT_16BITS, 22050};
-    uint64_t before_open = audiokit_clock_ticks();
+    uint64_t before_open = clock_ticks();
     ASSERT_EQ(audiokit_open_device(&info), AUDIO_ERROR_NONE);
-    uint64_t after_open = audiokit_clock_ticks();
+    uint64_t after_open = clock_ticks();
     // Whenever it is asked, it has taken the samples of the time since it opened, and the twentieth of a
     // second it is kept ahead.
-    auto samples_in = [](uint64_t ticks) { return double(ticks) * 22050 / AUDIOKIT_CLOCK_RATE + 22050 / 20; };
+    auto samples_in = [](uint64_t ticks) {
+        return double(ticks) * 22050 / CLOCK_TICKS_PER_SECOND + 22050 / 20;
+    };
     for (int n = 0; n < 10; n++) {
         usleep(30000);
-        uint64_t before = audiokit_clock_ticks();
+        uint64_t before = clock_ticks();
         audiokit_update(1 << 20);
-        uint64_t after = audiokit_clock_ticks();
+        uint64_t after = clock_ticks();
         double taken = double(tapped.size());
         EXPECT_GE(taken, samples_in(before - after_open) - 1);
         EXPECT_LE(taken, samples_in(after - before_open) + 1);
@@ -377,9 +380,9 @@ TEST_F(AudioOutput, PannedStreamsPlayAtHalfVolumeOnTheirSide) {
 // Lets the device play until voice 0 is `past` samples into its wave.
 uint32_t play_voice_past(uint32_t past) {
     uint32_t position = 0;
-    uint64_t until = audiokit_clock_ticks() + 2 * AUDIOKIT_CLOCK_RATE;
+    int64_t until = clock_ticks() + 2 * CLOCK_TICKS_PER_SECOND;
     while (audiokit_get_voice_position(0, &position) == AUDIO_ERROR_NONE && position <= past &&
-           audiokit_clock_ticks() < until)
+           clock_ticks() < until)
         audiokit_update(50);
     return position;
 }
@@ -600,10 +603,10 @@ TEST_F(AudioOutput, ADeviceThatStopsPlayingDuringTheRunLeavesItGoingOnTheClock) 
     // The triple buffer fills and the frames wait for the device; after half a second of it taking
     // nothing it is given up, and the frames go on at the clock's pace.
     testing::internal::CaptureStdout();
-    uint64_t start = audiokit_clock_ticks();
+    uint64_t start = clock_ticks();
     for (int f = 0; f < 60; f++)
         EXPECT_EQ(frame(), 1);
-    double seconds = double(audiokit_clock_ticks() - start) / AUDIOKIT_CLOCK_RATE;
+    double seconds = double(clock_ticks() - start) / CLOCK_TICKS_PER_SECOND;
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "The audio device stopped playing: sound goes to a silent device that keeps time\n");
     EXPECT_GT(seconds, 0.5);

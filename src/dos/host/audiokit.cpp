@@ -4,11 +4,12 @@
 // at the device's own rate.
 #include "dos/host/audiokit.h"
 
+#include "dos/host/clock.h"
+
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +43,9 @@ int lead_frames(int rate) {
 // Takes frames at the rate of the clock and throws them away.
 class ClockOutput : public Output {
   public:
-    explicit ClockOutput(int rate) : rate_(rate), start_(audiokit_clock_ticks()) {}
+    explicit ClockOutput(int rate) : rate_(rate), start_(clock_ticks()) {}
     int room() override {
-        uint64_t due = (audiokit_clock_ticks() - start_) * uint64_t(rate_) / AUDIOKIT_CLOCK_RATE;
+        uint64_t due = (clock_ticks() - start_) * uint64_t(rate_) / CLOCK_TICKS_PER_SECOND;
         int64_t room = int64_t(due) + lead_frames(rate_) - int64_t(taken_);
         return int(std::clamp<int64_t>(room, 0, 1 << 20));
     }
@@ -66,11 +67,11 @@ class HostOutput : public Output {
         // A device the host has lost, or one that has taken nothing for half a second, plays nothing
         // more: from then on it keeps time on the clock, so that nothing waits for it forever.
         uint32_t queued = SDL_GetQueuedAudioSize(id_);
-        uint64_t now = audiokit_clock_ticks();
+        uint64_t now = clock_ticks();
         if (paused_ || queued == 0 || queued < queued_after_play_) stuck_since_ = now;
         queued_after_play_ = std::min(queued_after_play_, queued);
         if (SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED ||
-            now - stuck_since_ > AUDIOKIT_CLOCK_RATE / 2) {
+            now - stuck_since_ > CLOCK_TICKS_PER_SECOND / 2) {
             std::printf("The audio device stopped playing: sound goes to a silent device that keeps time\n");
             lost_ = std::make_unique<ClockOutput>(rate_);
             return lost_->room();
@@ -86,7 +87,7 @@ class HostOutput : public Output {
         if (paused_ && SDL_GetQueuedAudioSize(id_) >= uint32_t(buffer_frames(rate_) * frame_bytes_)) {
             SDL_PauseAudioDevice(id_, 0);
             paused_ = false;
-            stuck_since_ = audiokit_clock_ticks();
+            stuck_since_ = clock_ticks();
         }
     }
     // The host stops taking samples while the device still counts as playing.
@@ -94,8 +95,8 @@ class HostOutput : public Output {
     void drain() override {
         if (lost_) return;
         SDL_PauseAudioDevice(id_, 0);
-        uint64_t until = audiokit_clock_ticks() + AUDIOKIT_CLOCK_RATE / 4;
-        while (SDL_GetQueuedAudioSize(id_) > 0 && audiokit_clock_ticks() < until)
+        int64_t until = clock_ticks() + CLOCK_TICKS_PER_SECOND / 4;
+        while (SDL_GetQueuedAudioSize(id_) > 0 && clock_ticks() < until)
             SDL_Delay(2);
         // What left the queue is still in the device's own buffer.
         SDL_Delay(Uint32(buffer_frames(rate_) * 1000 / rate_ + 20));
@@ -167,14 +168,6 @@ bool voice_ok(int voice) {
 }
 
 } // namespace
-
-uint64_t audiokit_clock_ticks() {
-    using namespace std::chrono;
-    static const steady_clock::time_point origin = steady_clock::now();
-    uint64_t ns = uint64_t(duration_cast<nanoseconds>(steady_clock::now() - origin).count());
-    // Split so that the product stays inside 64 bits for any run length.
-    return ns / 1000000000 * AUDIOKIT_CLOCK_RATE + ns % 1000000000 * AUDIOKIT_CLOCK_RATE / 1000000000;
-}
 
 int audiokit_initialize() {
     audiokit_close_voices();

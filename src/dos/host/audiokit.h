@@ -67,10 +67,6 @@ int audiokit_set_voice_panning(int voice, int pan);   // 0..255, 128 centre
 int audiokit_get_voice_position(int voice, uint32_t *position);
 int audiokit_get_voice_status(int voice, int *stopped);
 
-// The 1193180 Hz clock the silent device keeps time on.
-uint64_t audiokit_clock_ticks();
-constexpr uint64_t AUDIOKIT_CLOCK_RATE = 1193180;
-
 // The number of the silent device in the device list.
 int audiokit_silent_device();
 
