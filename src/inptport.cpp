@@ -10,6 +10,7 @@
 
 #include "cpuintrf.h"
 #include "driver.h"
+#include "drivers/neogeo_combo.h"
 #include "errorlog.h"
 #include "inputcfg.h"
 #include "inputcodes.h"
@@ -386,8 +387,8 @@ void update_input_ports() {
         build_port(port, first, row, n);
     }
 
-    // apply_autofire(port_value) and play_combo(port_value, row_pressed) of the Neo Geo driver here once
-    // autofire and combos exist.
+    apply_autofire(port_value.data());
+    play_combo(port_value.data(), row_pressed.data());
     input_log_ports(port_value.data(), MAX_INPUT_PORTS);
 }
 

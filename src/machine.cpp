@@ -11,6 +11,7 @@
 #include "cpuintrf.h"
 #include "drawgfx.h"
 #include "driver.h"
+#include "drivers/neogeo_combo.h"
 #include "errorlog.h"
 #include "inptport.h"
 #include "inputcfg.h"
@@ -177,7 +178,7 @@ int emulate_game_entry(const GameEntry *game) {
     input_playback_file = game_options.playback;
     current_game = active_machine->game = game;
     current_spec = active_machine->spec = game->machine;
-    // load_combos_and_options() here once the Neo Geo driver provides it
+    load_combos_and_options();
     active_machine->sample_rate = game_options.samplerate;
     active_machine->sample_bits = game_options.samplebits;
     apply_orientation_options();

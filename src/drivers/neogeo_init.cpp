@@ -9,6 +9,7 @@
 #include "cpuintrf.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo.h"
+#include "drivers/neogeo_combo.h"
 #include "errorlog.h"
 
 namespace {
@@ -139,7 +140,7 @@ void neogeo_free_work_ram() {
 
 void neogeo_init_machine() {
     if (neogeo_work_ram != nullptr) std::memset(neogeo_work_ram, 0, NEOGEO_WORK_RAM_SIZE);
-    // The autofire and combo settings are taken over here once autofire exists.
+    read_autofire_combo_settings();
     uint16_t port = neogeo_input_port(5);
     uint16_t settings = static_cast<uint16_t>((port & 3) | ((port & 4) ? 0x8000 : 0));
     if (region_length(NEOGEO_REGION_BIOS) >= NEOGEO_BIOS_SETTINGS_OFFSET + 2)

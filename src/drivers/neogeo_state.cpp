@@ -10,6 +10,7 @@
 
 #include "cpuintrf.h"
 #include "drivers/neogeo.h"
+#include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_video.h"
 #include "errorlog.h"
 #include "osdepend.h"
@@ -155,7 +156,7 @@ int neogeo_load_state() {
     }
     osd_enable_sound(0);
     apply_state(state);
-    // stop_combos() here once the combos exist: a running combo ends with the load.
+    stop_combos();
     osd_enable_sound(1);
     return 1;
 }

@@ -373,9 +373,9 @@ TEST(ProgramGameChoice, ExactNameNeogeoDrvAndClosestTitle) {
         std::string err;
     };
     const Case cases[] = {
-        {{"KOF94", "-olddrv"}, BANNER + "loading ng-sfix.rom", "Unable to open ROM ng-sfix.rom\n"},
+        {{"KOF94", "-olddrv"}, BANNER + "Combos loaded : 0\nloading ng-sfix.rom", "Unable to open ROM ng-sfix.rom\n"},
         {{"samsho3"},
-         BANNER + "No additional games found.\nloading ng-sfix.rom",
+         BANNER + "No additional games found.\nCombos loaded : 0\nloading ng-sfix.rom",
          "Unable to open ROM ng-sfix.rom\n"},
         {{"-olddrv", "samurai shodown 3"},
          BANNER + "fuzzy name compare, running samsho3\n",
@@ -467,11 +467,11 @@ TEST(ProgramRecording, PlaybackHeaderChoosesTheGame) {
     const Case cases[] = {
         {"kof98"s + std::string(27, '\0') + "frames",
          BANNER + "Playing back previously recorded game kof98 (The King of Fighters '98) [press return]\n"
-                  "loading kof98_p1.rom"},
+                  "Combos loaded : 0\nloading kof98_p1.rom"},
         // Shorter than a header: no header at all, the game comes from the command line.
-        {"kof98", BANNER + "loading n046001a.038"},
+        {"kof98", BANNER + "Combos loaded : 0\nloading n046001a.038"},
         // 32 bytes without an end: compared as what they are, so no game.
-        {"kof98" + std::string(27, 'x'), BANNER + "loading n046001a.038"},
+        {"kof98" + std::string(27, 'x'), BANNER + "Combos loaded : 0\nloading n046001a.038"},
     };
     for (const Case &c : cases) {
         ScratchDir dir;
