@@ -68,6 +68,7 @@ class HostOutput : public Output {
         // more: from then on it keeps time on the clock, so that nothing waits for it forever.
         uint32_t queued = SDL_GetQueuedAudioSize(id_);
         uint64_t now = clock_ticks();
+        if (queued < queued_after_play_) last_take_ = now;
         if (paused_ || queued == 0 || queued < queued_after_play_) stuck_since_ = now;
         queued_after_play_ = std::min(queued_after_play_, queued);
         if (SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED ||
@@ -76,7 +77,15 @@ class HostOutput : public Output {
             lost_ = std::make_unique<ClockOutput>(rate_);
             return lost_->room();
         }
-        return std::max(lead_frames(rate_) - int(queued / uint32_t(frame_bytes_)), 0);
+        // The device takes a whole buffer at a time but plays it sample by sample: counting what it has
+        // played of its buffer since it took it keeps the voices moving smoothly, not in bursts.
+        int64_t playing =
+            paused_ ? 0 : int64_t((now - last_take_) * uint64_t(rate_) / CLOCK_TICKS_PER_SECOND);
+        int room = lead_frames(rate_) - int(queued / uint32_t(frame_bytes_)) +
+                   int(std::min<int64_t>(playing, buffer_frames(rate_)));
+        // Asking again at once would only hold the lock the device's own thread needs to take samples.
+        if (room <= 0) SDL_Delay(1);
+        return std::max(room, 0);
     }
     void play(const int16_t *frames, int count) override {
         if (lost_) return lost_->play(frames, count);
@@ -87,7 +96,7 @@ class HostOutput : public Output {
         if (paused_ && SDL_GetQueuedAudioSize(id_) >= uint32_t(buffer_frames(rate_) * frame_bytes_)) {
             SDL_PauseAudioDevice(id_, 0);
             paused_ = false;
-            stuck_since_ = clock_ticks();
+            stuck_since_ = last_take_ = clock_ticks();
         }
     }
     // The host stops taking samples while the device still counts as playing.
@@ -116,6 +125,7 @@ class HostOutput : public Output {
     bool paused_ = true;
     uint32_t queued_after_play_ = 0; // what was queued after the last samples came
     uint64_t stuck_since_ = 0;       // since when nothing has left the queue
+    uint64_t last_take_ = 0;         // when the device last took samples from the queue
 };
 
 struct Library {
