@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -692,6 +693,18 @@ TEST(AudioProgram, ARunOpensTheFirstDeviceThatPlaysOrTheSilentOne) {
         EXPECT_NE(log.find("set sample rate: 22050\n"), std::string::npos) << c.driver;
         EXPECT_NE(log.find("actual sample rate: "), std::string::npos) << c.driver;
         EXPECT_EQ(r.out.find("Select the audio device"), std::string::npos) << c.driver;
+        if (std::string(c.driver) == "disk") {
+            // The cartridge's sound reaches the device on both sides.
+            std::string bytes = test_files::read_file(dir / "device.raw");
+            int peak[2] = {0, 0};
+            for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+                int16_t sample;
+                std::memcpy(&sample, bytes.data() + at, 2);
+                peak[at / 2 % 2] = std::max(peak[at / 2 % 2], std::abs(int(sample)));
+            }
+            EXPECT_GT(peak[0], 2000);
+            EXPECT_GT(peak[1], 2000);
+        }
         size_t line = r.out.find(silent_line);
         if (c.console.empty())
             EXPECT_EQ(line, std::string::npos) << c.driver;
