@@ -81,4 +81,25 @@ inline int word_at(uint16_t a) {
     return z80test::word_at(a);
 }
 
+// The interrupt routines' log: `record` appends A at the pointer kept at LOG_PTR, which the program
+// starts at LOG.
+constexpr uint16_t LOG_PTR = 0x80f0;
+constexpr uint16_t LOG = 0x8100;
+inline const char *const RECORD_SOURCE = R"(
+record: push hl
+        ld hl,(0x80f0)
+        ld (hl),a
+        inc hl
+        ld (0x80f0),hl
+        pop hl
+        ret
+)";
+
+inline std::vector<int> routine_log() {
+    std::vector<int> log;
+    for (uint16_t a = LOG; a < word_at(LOG_PTR); a++)
+        log.push_back(ram()[a]);
+    return log;
+}
+
 } // namespace devtest

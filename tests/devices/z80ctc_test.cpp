@@ -15,8 +15,7 @@ constexpr uint16_t CONSTANT = 0x8024; // time constant per channel
 constexpr uint16_t READS = 0x8030;    // each channel read just before EI
 constexpr uint16_t INNER = 0x8038;    // per channel: a trigger port its routine pulses with interrupts on
 constexpr uint16_t COUNTS = 0x8040;   // 16-bit interrupt count per channel
-constexpr uint16_t LOG_PTR = 0x80f0;
-constexpr uint16_t LOG = 0x8100; // 0x10 + channel at a routine's start, 0x20 + channel at its end
+// The routine log holds 0x10 + channel at a routine's start and 0x20 + channel at its end.
 
 // CTC at ports 0-3 with vector 0x10 and the table at 0x2010; trigger inputs of channels 0-3 at ports
 // 0x10-0x13.
@@ -76,15 +75,8 @@ pulse:  push bc
         out (c),a
         pop bc
         ret
-
-record: push hl
-        ld hl,(0x80f0)
-        ld (hl),a
-        inc hl
-        ld (0x80f0),hl
-        pop hl
-        ret
 )";
+    s += devtest::RECORD_SOURCE;
     for (int n = 0; n < 4; n++) {
         char routine[400];
         std::snprintf(routine, sizeof routine, R"(
@@ -170,13 +162,6 @@ void start_ctc(const Setup &s) {
         l = 0;
 }
 
-std::vector<int> routine_log() {
-    std::vector<int> log;
-    for (uint16_t a = LOG; a < devtest::word_at(LOG_PTR); a++)
-        log.push_back(devtest::ram()[a]);
-    return log;
-}
-
 // Control words: interrupt, counter mode, rising edge, constant follows; and the same in timer mode.
 constexpr uint8_t COUNTER_IRQ = 0xd5;
 constexpr uint8_t TIMER16_IRQ = 0x85;
@@ -203,7 +188,7 @@ TEST(Z80CtcMachine, InterruptsFollowChannelPriorityAndRetiReleasesThem) {
         SCOPED_TRACE(c.name);
         start_ctc({{COUNTER_IRQ, COUNTER_IRQ, COUNTER_IRQ, COUNTER_IRQ}, {1, 1, 1, 1}, c.pulses, c.inner});
         devtest::run_frames(2);
-        EXPECT_EQ(routine_log(), c.log);
+        EXPECT_EQ(devtest::routine_log(), c.log);
         EXPECT_EQ(z80test::reg(Z80_DC0), 0u) << "every channel released";
     }
 }
