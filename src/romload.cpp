@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "drivers/neogeo_altloader.h"
 #include "errorlog.h"
 #include "osdepend.h"
 
@@ -195,6 +196,7 @@ int readroms() {
     Warnings warnings;
     // Set when the alternative sprite loader meets a continued file; never cleared during a run.
     bool altloader_continued = false;
+    altloader_clear();
 
     const RomModule *row = romp;
     for (int region = 0; !rom_is_end(*row); region++) {
@@ -226,12 +228,17 @@ int readroms() {
         while (row->length != 0) {
             const bool handed_over = neogeo_options.altloader && (region == 2 || region == 3);
             if (handed_over) {
-                // The alternative sprite loader reads these regions itself after the whole list:
-                // a load row goes to altloader_add_rom (name, length word) and sets
-                // altloader_last_row_loaded to 1; a continuation row sets it to 0. Reload rows carry no
-                // file name and are skipped.
-                if (rom_is_file(*row)) osd_show_rom_loading(row->name, ++current, total);
-                if (rom_is_continue(*row)) altloader_continued = true;
+                // The alternative sprite loader reads these regions itself after the whole list. Reload
+                // rows carry no file name and are skipped.
+                if (rom_is_file(*row)) {
+                    osd_show_rom_loading(row->name, ++current, total);
+                    altloader_add_rom(row->name, row->length);
+                    altloader_last_row_loaded = 1;
+                }
+                if (rom_is_continue(*row)) {
+                    altloader_continued = true;
+                    altloader_last_row_loaded = 0;
+                }
                 row++;
                 continue;
             }
@@ -282,11 +289,9 @@ int readroms() {
         std::printf("Press return to continue\n");
         osd_wait_for_return();
     }
-    if (neogeo_options.altloader) {
-        // Here the alternative sprite loader places the handed-over files: altloader_load_sprites_continued
-        // when a continued file was met, else altloader_load_sprites.
-        (void)altloader_continued;
-    }
+    if (neogeo_options.altloader &&
+        (altloader_continued ? altloader_load_sprites_continued() : altloader_load_sprites()) != 0)
+        return fail_load();
     if (neogeo_options.nosfix && active_machine->memory_region[1] != nullptr) {
         int length = active_machine->memory_region_length[1];
         std::memset(active_machine->memory_region[1], 0, size_t(length < 0x20000 ? length : 0x20000));
