@@ -576,8 +576,11 @@ EmuBitmap *osd_open_display(int width, int height, uint32_t attributes) {
     if (bitmap == nullptr) return nullptr;
     set_display_screen_bitmap(bitmap);
     if (!set_video_mode()) {
-        set_display_screen_bitmap(nullptr);
-        osd_free_bitmap(bitmap);
+        // A failed retrace measurement has closed the display, and freed the bitmap with it, already.
+        if (display_screen_bitmap() == bitmap) {
+            set_display_screen_bitmap(nullptr);
+            osd_free_bitmap(bitmap);
+        }
         return nullptr;
     }
     if (d.vector_game) {

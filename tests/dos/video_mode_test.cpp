@@ -13,6 +13,7 @@
 #include "../file_helpers.h"
 #include "dos/blit.h"
 #include "dos/frameout.h"
+#include "dos/host/clock.h"
 #include "dos/host/vga_screen.h"
 #include "dos/options.h"
 #include "dos/video.h"
@@ -201,7 +202,14 @@ TEST_F(ModeChoice, VsyncAt57FramesTakesTheListsMadeForIt) {
         active_machine->sample_rate = 44100;
         display_options.vsync = 1;
         display_options.scanlines = c.scanlines;
-        ASSERT_NE(open(), nullptr);
+        // A clock that moves only when it is read keeps the retrace measurement exact on a loaded host.
+        clock_ticks_source = [] {
+            static int64_t now = 0;
+            return now += 16;
+        };
+        EmuBitmap *b = open();
+        clock_ticks_source = nullptr;
+        ASSERT_NE(b, nullptr);
         EXPECT_EQ(current_register_list(), c.list);
         // The retrace runs at the registers' rate (halved when it is twice the game's) and paces the game.
         EXPECT_NE(log_text.find("target frame rate = 57fps"), std::string::npos);
@@ -210,6 +218,19 @@ TEST_F(ModeChoice, VsyncAt57FramesTakesTheListsMadeForIt) {
         EXPECT_NE(log_text.find("sample rate adjusted to match video freq: "), std::string::npos);
         TearDown();
     }
+}
+
+TEST_F(ModeChoice, RetraceTooSlowForTheGameClosesTheDisplayOnce) {
+    // The tweaked 256x256 mode refreshes at about 60 Hz, far below a 100 frames-per-second game.
+    spec.frames_per_second = 100;
+    spec.visible_area = {0, 255, 0, 223};
+    spec.screen_height = 224;
+    display_options.vsync = 1;
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_NE(log_text.find("-vsync option cannot be used with this display mode:\nvideo refresh frequency = "),
+              std::string::npos);
+    EXPECT_EQ(display_screen_bitmap(), nullptr);
+    EXPECT_EQ(display_state.display_open, 0);
 }
 
 TEST_F(ModeChoice, ATweakedSizeWithoutARegisterListFails) {

@@ -3,7 +3,10 @@
 
 #include <chrono>
 
+int64_t (*clock_ticks_source)();
+
 int64_t clock_ticks() {
+    if (clock_ticks_source != nullptr) return clock_ticks_source();
     using namespace std::chrono;
     static const steady_clock::time_point start = steady_clock::now();
     const int64_t ns = duration_cast<nanoseconds>(steady_clock::now() - start).count();
