@@ -43,11 +43,14 @@ struct FixtureResult {
 
 class FixtureRunner {
   public:
-    // hi_dir: where the run keeps its .hi file.
+    // hi_dir: where the run keeps its .hi file and its input settings, so that test programs running
+    // side by side never share a settings file.
     explicit FixtureRunner(const std::string &hi_dir) {
         dummy_ = find_driver_index("dummy");
         saved_ = *game_list[dummy_];
         directory_options.hi = hi_dir;
+        saved_cfg_dir_ = directory_options.cfg;
+        directory_options.cfg = hi_dir;
         init_search_paths(NEOGEO_FIXTURE_DIR "/roms", "");
         game_options.samplerate = 44100; // the sound CPU runs only when there is sound
         game_options.samplebits = 16;
@@ -58,6 +61,7 @@ class FixtureRunner {
     ~FixtureRunner() {
         *game_list[dummy_] = saved_;
         sound_options.soundcard = soundcard_;
+        directory_options.cfg = saved_cfg_dir_;
     }
 
     // Called at every frame update, once the frame's sound is made: a test's own look at the machine.
@@ -116,6 +120,7 @@ class FixtureRunner {
   private:
     int dummy_;
     int soundcard_;
+    std::string saved_cfg_dir_;
     GameEntry saved_;
     std::string name_;
 };

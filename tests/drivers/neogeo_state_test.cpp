@@ -123,7 +123,8 @@ TEST_F(NeogeoState, LoadedStateRestoresTheMachineAndTheFramesThatFollow) {
     });
     ASSERT_EQ(loaded, 1);
     EXPECT_EQ(fs::file_size(dir_ / "ttbb.3"), QUICK_STATE_SIZE) << "the slot's file beside no temporary one";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1 + 1) << "and the .hi";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1 + 1 + 2)
+        << "and the .hi and the two input settings files";
     EXPECT_TRUE(at_save == after_load) << "registers, RAM, video RAM, palettes and bank as saved";
     ASSERT_EQ(after_save_pictures.size(), after_load_pictures.size());
     EXPECT_NE(after_save_pictures.front(), after_save_pictures.back()) << "the pictures move";
