@@ -16,6 +16,7 @@
 #include "dos/options.h"
 #include "driver.h"
 #include "errorlog.h"
+#include "log_capture.h"
 #include "osdepend.h"
 #include "png.h"
 
@@ -44,12 +45,8 @@ class PngReader : public ::testing::Test {
         saved_orientation_ = active_machine->orientation;
         directory_options.artwork = dir_.path();
         active_machine->orientation = 0;
-        log_ = std::tmpfile();
-        error_log = log_;
     }
     void TearDown() override {
-        error_log = nullptr;
-        std::fclose(log_);
         directory_options = saved_dir_;
         active_machine->orientation = saved_orientation_;
     }
@@ -62,24 +59,13 @@ class PngReader : public ::testing::Test {
             std::to_string(color_type) + " " + std::to_string(entries) + " " + filters + " " + damage;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    std::string log_text() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, log_) != nullptr)
-            text += buffer;
-        return text;
-    }
-    void clear_log() {
-        std::rewind(log_);
-        ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
-    }
+    std::string log_text() { return log_.text(); }
+    void clear_log() { log_.clear(); }
 
     ScratchDir dir_;
     DirectoryOptions saved_dir_;
     uint32_t saved_orientation_ = 0;
-    FILE *log_ = nullptr;
+    LogCapture log_;
 };
 
 TEST_F(PngReader, PaletteImagesOfEveryDepthAndFilterDecodeToTheEncodersIndices) {

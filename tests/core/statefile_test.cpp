@@ -12,6 +12,7 @@
 #include "../file_helpers.h"
 #include "dos/options.h"
 #include "errorlog.h"
+#include "log_capture.h"
 #include "statefile.h"
 
 using test_files::read_file;
@@ -25,28 +26,14 @@ class StateFiles : public ::testing::Test {
     void SetUp() override {
         saved_dir_ = directory_options;
         directory_options.sta = dir_.path();
-        log_ = std::tmpfile();
-        error_log = log_;
     }
-    void TearDown() override {
-        error_log = nullptr;
-        std::fclose(log_);
-        directory_options = saved_dir_;
-    }
-    std::string log_text() {
-        std::fflush(log_);
-        std::rewind(log_);
-        std::string text;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, log_) != nullptr)
-            text += buffer;
-        return text;
-    }
+    void TearDown() override { directory_options = saved_dir_; }
+    std::string log_text() { return log_.text(); }
     std::string file_path() const { return dir_ / "z80.sta"; }
 
     ScratchDir dir_;
     DirectoryOptions saved_dir_;
-    FILE *log_ = nullptr;
+    LogCapture log_;
 };
 
 TEST_F(StateFiles, WriterLaysOutSectionsAndLinesByWidth) {
@@ -193,8 +180,7 @@ TEST_F(StateFiles, DamagedLinesStopTheSectionWithTheirMessages) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         write_file(file_path(), c.text);
-        std::rewind(log_);
-        ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
+        log_.clear();
         StateFile *file = state_open("z80");
         ASSERT_NE(file, nullptr);
         uint8_t k = 0xee, v[2] = {0xee, 0xee};
