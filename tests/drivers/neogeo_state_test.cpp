@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_state.h"
 #include "neogeo_fixture_run.h"
 
@@ -223,6 +224,42 @@ TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFile) {
         EXPECT_TRUE(before == std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
         fs::remove(dir_ / "ttbb.3.new");
     });
+}
+
+TEST_F(NeogeoState, LoadingEndsARunningCombo) {
+    const fs::path combo = dir_ / "steps.cmb";
+    std::ofstream(combo) << "5 u end\n";
+    std::vector<uint16_t> played;
+    run(30, [&](int frame) {
+        if (frame == 10) neogeo_save_state();
+        if (frame != 20) return;
+        // The run's start read the game's own combo file (none); Button 5 of the running list plays this one.
+        ASSERT_EQ(load_combo_file(combo.string().c_str()), 1);
+        int port = -1;
+        for (InputPort *r = active_machine->input_ports; (r->type & 0xff) != IPT_END; r++) {
+            if ((r->type & 0xff) == PORT_START) port++;
+            if (port == 7 && (r->type & 0xff) == IPT_DIPSWITCH_NAME) r->default_value = 14;
+        }
+        update_input_ports();
+        read_autofire_combo_settings();
+        ASSERT_EQ(neogeo_input_port(7), 14) << port;
+        uint8_t pressed[32] = {};
+        pressed[8] = 1; // player 1's Button 5
+        for (bool load : {false, true}) {
+            uint16_t values[2] = {0x00ff, 0x00ff};
+            play_combo(values, pressed);
+            if (load) {
+                EXPECT_EQ(neogeo_load_state(), 1);
+            }
+            const uint8_t released[32] = {};
+            values[0] = 0x00ff;
+            play_combo(values, released);
+            played.push_back(values[0]);
+        }
+    });
+    EXPECT_EQ(played, (std::vector<uint16_t>{0xfffe, 0x00ff}))
+        << "the combo goes on, unless a state was loaded";
+    load_combo_file((dir_ / "none.cmb").string().c_str());
 }
 
 TEST(QuickStatePath, JoinsTheSavepathWithTheHostSeparator) {
