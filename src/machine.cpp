@@ -275,8 +275,9 @@ int run_machine_emulation() {
         result = 1;
     } else {
         dispose_marked_regions();
-        // ui_show_disclaimer() and ui_credits_until_key() on a first run, once the information screens exist
-        // ui_show_known_problems() here once it exists; a quit at it or the disclaimer skips to sound_stop
+        // ui_show_disclaimer() and ui_credits_until_key() on a first run, then ui_show_known_problems(), here
+        // (a quit at either skips to sound_stop) once unattended runs can answer them: the game information
+        // waits for a key on every run, and a run without a window or a keyboard has none to give
         ui_run_init();
         // cheat_init() here with game_options.cheat, once the cheat engine exists
         cpu_run();

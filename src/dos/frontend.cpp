@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr const char *VERSION_TEXT = "0.9";
 constexpr size_t FILTER_LENGTH = 8;
 
 enum ListCommand : int {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The build's version, as the usage banner and the game information screen show it.
+inline constexpr const char *VERSION_TEXT = "0.9";
+
 // What run_frontend_commands returns when the command line asks for a game to be run.
 constexpr int FRONTEND_CONTINUE = 1234;
 

@@ -12,6 +12,7 @@
 #include "inputcodes.h"
 #include "machine.h"
 #include "osdepend.h"
+#include "ui/infoscreens.h"
 #include "ui/sliders.h"
 
 int quick_state_slot;
@@ -59,14 +60,16 @@ void close_menu() {
     ui_screen_dirty = 1;
 }
 
-// The screen of a setup menu item, called with its screen state; NULL where that screen is not built.
+// The screen of a setup menu item, called with its screen state.
 int run_screen(int action, int screen_state) {
     switch (action) {
+    case UI_MENU_CREDITS: return ui_show_credits(screen_state);
+    case UI_MENU_GAME_INFO: return ui_show_game_info(screen_state);
     // ui_setup_dip_switches, ui_setup_default_keys, ui_setup_default_joystick, ui_setup_game_keys,
     // ui_setup_game_joystick, ui_setup_analog, ui_calibrate_joysticks and ui_show_bookkeeping here once the
-    // setup screens exist; ui_show_credits, ui_show_game_info and ui_show_history once the information
-    // screens exist. Until then an item without its screen goes straight back to the menu.
-    default: (void)screen_state; return 0;
+    // setup screens exist, ui_show_history once the history datafiles exist. Until then an item without
+    // its screen goes straight back to the menu.
+    default: return 0;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "inputcodes.h"
 #include "machine.h"
 #include "scheduler.h"
+#include "scripted_keyboard.h"
 #include "ui_screen.h"
 
 namespace {
@@ -97,6 +98,12 @@ TEST_F(UserInterface, SetupMenuFollowsKeySequences) {
         {"an item with a screen opens it in state 1",
          {tab, none, down, none, enter},
          ui_overlay_state(GAME_KEYS, 1)},
+        {"escape in a screen goes back to the menu on its item",
+         {tab, none, up, none, up, none, up, none, up, none, up, none, enter, none, esc},
+         ui_overlay_state(CREDITS, 0)},
+        {"setup key in a screen closes it all and the next one reopens that screen",
+         {tab, none, up, none, up, none, up, none, up, none, up, none, enter, none, tab, none, tab},
+         ui_overlay_state(CREDITS, 1)},
         {"sliders key closes the menu, keeping its place",
          {tab, none, down, none, {KEY_TILDE}, none, tab},
          ui_overlay_state(DIP, 0)},
@@ -244,56 +251,23 @@ TEST_F(UserInterface, TimedNoticeShowsForTwoSecondsThenAsksForARedraw) {
     EXPECT_EQ(frames, 120);
 }
 
-// A keyboard that follows a script: the sliders key is asked exactly once a frame and once a pause pass
-// while the sliders are closed, so each of those questions brings the next keys of the script. A script
-// that runs out holds ESC, which ends the pause.
-class ScriptedKeyboard final : public InputHost {
-  public:
-    FakeInputHost base; // every device but the keys
+// The sliders key is asked exactly once a frame and once a pause pass while the sliders are closed, so
+// each of those questions brings the next keys of the script. A script that runs out holds ESC, which ends
+// the pause.
+struct PauseScript {
+    ScriptedKeyboard keyboard;
     std::vector<Frame> passes;
     size_t pass = 0;
     std::vector<int> brightness_seen;
 
-    ScriptedKeyboard() { set_input_host(this); }
-    ~ScriptedKeyboard() override { set_input_host(nullptr); }
-    void hold(const Frame &keys) {
-        base.release_all();
-        for (int k : keys)
-            base.keys[k] = true;
+    PauseScript() {
+        keyboard.after = [this](int scan) {
+            if (scan != KEY_TILDE) return;
+            brightness_seen.push_back(osd_get_brightness());
+            pass++;
+            keyboard.hold(pass < passes.size() ? passes[pass] : Frame{KEY_ESC});
+        };
     }
-
-    bool key_held(int scan) override {
-        const bool held = base.key_held(scan);
-        if (scan != KEY_TILDE) return held;
-        brightness_seen.push_back(osd_get_brightness());
-        pass++;
-        hold(pass < passes.size() ? passes[pass] : Frame{KEY_ESC});
-        return held;
-    }
-    int install_keyboard() override { return base.install_keyboard(); }
-    void remove_keyboard() override { base.remove_keyboard(); }
-    void clear_key_buffer() override { base.clear_key_buffer(); }
-    int read_key() override { return base.read_key(); }
-    void set_leds(int flags) override { base.set_leds(flags); }
-    int load_joystick_calibration() override { return base.load_joystick_calibration(); }
-    bool joystick_driver_is(uint32_t driver) override { return base.joystick_driver_is(driver); }
-    int install_joystick(uint32_t driver) override { return base.install_joystick(driver); }
-    void remove_joystick() override { base.remove_joystick(); }
-    const char *joystick_driver_name() override { return base.joystick_driver_name(); }
-    const char *joystick_driver_description() override { return base.joystick_driver_description(); }
-    int joystick_count() override { return base.joystick_count(); }
-    void poll_joysticks() override { base.poll_joysticks(); }
-    bool joystick_direction(int j, int d) override { return base.joystick_direction(j, d); }
-    bool joystick_button(int j, int b) override { return base.joystick_button(j, b); }
-    int joystick_axis(int j, int a) override { return base.joystick_axis(j, a); }
-    bool joystick_needs_calibration(int j) override { return base.joystick_needs_calibration(j); }
-    const char *joystick_calibration_prompt(int j) override { return base.joystick_calibration_prompt(j); }
-    void calibrate_joystick(int j) override { base.calibrate_joystick(j); }
-    void save_joystick_calibration() override { base.save_joystick_calibration(); }
-    int install_mouse() override { return base.install_mouse(); }
-    int mouse_buttons() override { return base.mouse_buttons(); }
-    void mouse_mickeys(int *dx, int *dy) override { base.mouse_mickeys(dx, dy); }
-    void on_window_close(void (*action)()) override { base.on_window_close(action); }
 };
 
 int video_updates;
@@ -306,20 +280,20 @@ TEST(UserInterfacePause, HeldPauseKeyDoesNotResumeAndTheGameIsRedrawnWhenTheMenu
     screen.spec.video_update = count_video_update;
     video_updates = 0;
     full_refresh_pending = ui_screen_dirty = 0;
-    ScriptedKeyboard keyboard;
+    PauseScript script;
     for (int code = 1; code <= KEY_CODE_COUNT; code++)
         osd_key_pressed_once(code);
     ui_run_init();
     // Entry k: the keys from the k-th question on. The frame pauses; P stays held over pass 1; the menu
     // opens in pass 4 and closes in pass 6; P resumes at the end of pass 7.
-    keyboard.passes = {{}, {KEY_P}, {KEY_P}, {}, {KEY_TAB}, {}, {KEY_TAB}, {}, {KEY_P}};
-    keyboard.pass = 0;
-    keyboard.brightness_seen.clear();
-    keyboard.hold(keyboard.passes[0]);
+    script.passes = {{}, {KEY_P}, {KEY_P}, {}, {KEY_TAB}, {}, {KEY_TAB}, {}, {KEY_P}};
+    script.pass = 0;
+    script.brightness_seen.clear();
+    script.keyboard.hold(script.passes[0]);
     EXPECT_EQ(ui_frame_update(), 0);
     // The frame's question and seven passes.
-    EXPECT_EQ(keyboard.pass, 8u);
-    EXPECT_EQ(keyboard.brightness_seen, (std::vector<int>{100, 65, 65, 65, 65, 65, 65, 65}));
+    EXPECT_EQ(script.pass, 8u);
+    EXPECT_EQ(script.brightness_seen, (std::vector<int>{100, 65, 65, 65, 65, 65, 65, 65}));
     EXPECT_EQ(osd_get_brightness(), 100);
     // Closing the menu in pass 6 has the next pass redraw the game once.
     EXPECT_EQ(video_updates, 1);
@@ -328,14 +302,14 @@ TEST(UserInterfacePause, HeldPauseKeyDoesNotResumeAndTheGameIsRedrawnWhenTheMenu
 
 TEST(UserInterfacePause, EscapeInThePauseEndsTheEmulationAndRestoresTheBrightness) {
     UiScreen screen(320, 224);
-    ScriptedKeyboard keyboard;
+    PauseScript script;
     for (int code = 1; code <= KEY_CODE_COUNT; code++)
         osd_key_pressed_once(code);
     ui_run_init();
-    keyboard.passes = {{}, {KEY_P}, {}, {KEY_ESC}, {}};
-    keyboard.pass = 0;
-    keyboard.brightness_seen.clear();
-    keyboard.hold(keyboard.passes[0]);
+    script.passes = {{}, {KEY_P}, {}, {KEY_ESC}, {}};
+    script.pass = 0;
+    script.brightness_seen.clear();
+    script.keyboard.hold(script.passes[0]);
     EXPECT_EQ(ui_frame_update(), 1);
     EXPECT_EQ(osd_get_brightness(), 100);
 }
