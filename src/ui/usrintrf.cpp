@@ -8,6 +8,7 @@
 
 #include "cpuintrf.h"
 #include "dos/video.h"
+#include "drivers/neogeo_state.h"
 #include "inptport.h"
 #include "inputcodes.h"
 #include "machine.h"
@@ -245,7 +246,7 @@ int ui_frame_update() {
             if (quick_state_slot > 0) quick_state_slot--;
             save_slot_counter = 1;
         } else {
-            // neogeo_save_state() here once the quick-state files exist
+            neogeo_save_state();
         }
     }
     if (osd_key_pressed_once(UI_KEY_LOAD_STATE)) {
@@ -253,7 +254,7 @@ int ui_frame_update() {
             if (quick_state_slot < 999) quick_state_slot++;
             save_slot_counter = 1;
         } else {
-            // neogeo_load_state() here once the quick-state files exist
+            neogeo_load_state();
         }
     }
     if (osd_key_pressed_repeat(UI_KEY_SNAPSHOT, 1)) {
