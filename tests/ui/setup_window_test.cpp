@@ -1,0 +1,85 @@
+// The setup menu in the real program's window: under a virtual X server of its own the program runs the
+// demo cartridge, xdotool presses TAB in its window, and the grabbed screen shows the menu's frame, which
+// the game's picture alone does not have.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../file_helpers.h"
+
+namespace {
+
+// The longest run of pure white pixels on any row of a binary PPM.
+struct WhiteRun {
+    int length = 0, width = 0;
+};
+
+WhiteRun longest_white_run(const std::string &path) {
+    WhiteRun best;
+    const std::string bytes = test_files::read_file(path);
+    int width = 0, height = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3) return best;
+    const size_t size = maxval > 255 ? 2 : 1, start = size_t(consumed) + 1;
+    if (bytes.size() < start + size_t(width) * height * 3 * size) return best;
+    best.width = width;
+    for (int y = 0; y < height; y++) {
+        int run = 0;
+        for (int x = 0; x < width; x++) {
+            const size_t at = start + (size_t(y) * width + x) * 3 * size;
+            const bool white = uint8_t(bytes[at]) == 255 && uint8_t(bytes[at + size]) == 255 &&
+                               uint8_t(bytes[at + 2 * size]) == 255;
+            run = white ? run + 1 : 0;
+            if (run > best.length) best.length = run;
+        }
+    }
+    return best;
+}
+
+TEST(SetupMenuWindow, TabOpensTheMenuInTheGameWindow) {
+    if (std::system("command -v xvfb-run > /dev/null && command -v xdotool > /dev/null && command -v xwd > "
+                    "/dev/null && command -v xwdtopnm > /dev/null") != 0)
+        GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
+    namespace fs = std::filesystem;
+    test_files::ScratchDir dir;
+    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    const std::string grab = "xwd -root -display \"$DISPLAY\" -silent | xwdtopnm 2>/dev/null > ";
+    test_files::write_file(
+        dir / "menu.sh", "cd \"" + dir.path() +
+                             "\" || exit 1\n"
+                             "\"" ZARV_PROGRAM "\" ttbb -soundcard 0 > out.txt 2>&1 &\n"
+                             "pid=$!\n"
+                             "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)\n"
+                             "if [ -n \"$w\" ]; then\n"
+                             "  sleep 1\n"
+                             "  " +
+                             grab +
+                             "before.ppm\n"
+                             "  xdotool windowfocus --sync \"$w\"\n"
+                             "  xdotool keydown Tab; sleep 0.3; xdotool keyup Tab; sleep 0.7\n"
+                             "  " +
+                             grab +
+                             "menu.ppm\n"
+                             "fi\n"
+                             "kill -TERM $pid\n"
+                             "wait $pid\n"
+                             "[ -n \"$w\" ]\n");
+    const std::string command = "xvfb-run -a sh \"" + dir / "menu.sh" + "\" < /dev/null > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "no game window: " << test_files::read_file(dir / "out.txt");
+
+    // The menu's frame is a white line of 23 cells, at least 138 screen pixels.
+    const WhiteRun before = longest_white_run(dir / "before.ppm");
+    const WhiteRun menu = longest_white_run(dir / "menu.ppm");
+    ASSERT_GT(menu.width, 0) << "no screen grab";
+    if (const char *keep = std::getenv("ZARV_UI_DUMP"))
+        fs::copy_file(dir / "menu.ppm", std::string(keep) + "/window_menu.ppm",
+                      fs::copy_options::overwrite_existing);
+    EXPECT_LT(before.length, 138) << "the demo's picture alone has no such line";
+    EXPECT_GE(menu.length, 138);
+}
+
+} // namespace
