@@ -13,6 +13,7 @@
 #include "dos/fileio.h"
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
+#include "neogeo_fixture_run.h"
 #include "romload.h"
 
 using namespace test_files;
@@ -185,6 +186,42 @@ TEST_F(AltLoader, KeepsThirtyFilesAndWholeNames) {
         altloader_add_rom("x", 0);
     altloader_clear();
     EXPECT_EQ(console.out(), "Too many roms.\n");
+}
+
+// The demo cartridge with its sprite files handed over: the video draws from the same sprite tiles as on the
+// normal path, once its start has prepared them. (Two runs of the cartridge do not give the same pictures:
+// it shows the calendar.) The handed-over files are found only under the game's own name, so they are
+// copied into a directory of that name.
+TEST(AltLoaderDemo, TheCartridgeDrawsFromTheSameTiles) {
+    ScratchDir dir;
+    for (const char *name : {"zarvc1.bin", "zarvc2.bin"})
+        write_file(dir / (std::string("ttbb/") + name),
+                   read_file(std::string(NEOGEO_FIXTURE_DIR "/roms/neogeo/") + name));
+    const std::string rompath = std::string(NEOGEO_FIXTURE_DIR "/roms;") + dir.path();
+    static std::string *tiles;
+    std::string shown[2];
+    for (int altloader : {0, 1}) {
+        FixtureRunner runner(dir.path());
+        init_search_paths(rompath.c_str(), "");
+        neogeo_options.altloader = altloader;
+        tiles = &shown[altloader];
+        FixtureRunner::each_frame = [] {
+            if (tiles->empty())
+                *tiles = region_bytes(NEOGEO_REGION_SPRITES_A) + region_bytes(NEOGEO_REGION_SPRITES_B);
+        };
+        ConsoleCapture console;
+        FixtureResult r = runner.run("ttbb", 5);
+        const std::string out = console.out();
+        FixtureRunner::each_frame = nullptr;
+        neogeo_options.altloader = 0;
+        ASSERT_EQ(r.status, 0) << out;
+        if (altloader) {
+            EXPECT_NE(out.find("Loading zarvc2.bin\n"), std::string::npos) << out;
+        }
+    }
+    ASSERT_EQ(shown[0].size(), 0x800u);
+    EXPECT_TRUE(shown[0] == shown[1]);
+    EXPECT_NE(shown[0], std::string(0x800, '\0'));
 }
 
 } // namespace
