@@ -3,6 +3,8 @@
 // interrupt conditions of bit mode worked through one port at a time.
 #include "devices/z80pio.h"
 
+#include "devices/z80ctc.h"
+
 #include <functional>
 
 #include "z80_device_machine.h"
@@ -11,12 +13,14 @@ namespace {
 
 constexpr uint16_t GO = 0x8001;    // the test lets the program enable interrupts
 constexpr uint16_t SETUP = 0x8010; // (port, byte) pairs written in turn, port 0xff ends
-constexpr uint16_t ACK = 0x8030;   // per port: (port, byte) a routine writes before EI, port 0 none
-constexpr uint16_t INNER = 0x8034; // per port: (port, byte) a routine writes with interrupts on
+constexpr uint16_t ACK = 0x8030;   // per routine: (port, byte) it writes before EI, port 0 none
+constexpr uint16_t INNER = 0x8038; // per routine: (port, byte) it writes with interrupts on
 
 // PIO at ports 0-3 (A data, A control, B data, B control), vectors 0x20 and 0x22 with the table at
-// 0x2020; the peripheral's writes to ports A and B at 0x10 and 0x11. The routine log holds 0xa0 / 0xb0 at
-// a routine's start, then the data it read, and 0xa1 / 0xb1 at its end.
+// 0x2020; the peripheral's writes to ports A and B at 0x10 and 0x11. A CTC may share the chain: its
+// channel 0 at port 4 with vector 0x28, its trigger input at 0x12. The routine log holds 0xa0 / 0xb0 /
+// 0xc0 at a routine's start (port A, port B, CTC channel 0), then the data it read, and 0xa1 / 0xb1 / 0xc1
+// at its end.
 std::string pio_program() {
     std::string s = R"(
         org 0
@@ -55,7 +59,7 @@ outpair: ld a,(hl)
         ret
 )";
     s += devtest::RECORD_SOURCE;
-    for (int port = 0; port < 2; port++) {
+    for (int port = 0; port < 3; port++) {
         char routine[400];
         std::snprintf(routine, sizeof routine, R"(
 rt%d:    push af
@@ -81,15 +85,18 @@ rt%d:    push af
         s += routine;
     }
     // The assembler writes no gap for an org: the table is padded out to its place.
-    s += "        defs 0x2020 - $\n        defw rt0,rt1\n";
+    s += "        defs 0x2020 - $\n        defw rt0,rt1,0,0,rt2\n";
     return s;
 }
 
+int pio_device; // the PIO's place in the chain
+
 void pio_interrupt(int state) {
-    devtest::daisy_report(0, state);
+    devtest::daisy_report(pio_device, state);
 }
 
 void init_pio() {
+    pio_device = 0;
     Z80PIOConfig config{};
     config.num = 1;
     config.intr = pio_interrupt;
@@ -200,6 +207,65 @@ TEST(Z80PioMachine, OutputHandshakeInterruptsWhenThePeripheralTakesTheData) {
     });
     EXPECT_EQ(taken, 0x44);
     EXPECT_EQ(devtest::routine_log(), (std::vector<int>{0xb0, 0x00, 0xb1, 0xb0, 0x44, 0xb1}));
+}
+
+// The CTC first in the chain, the PIO after it: the later device has the priority.
+void ctc_interrupt(int state) {
+    devtest::daisy_report(0, state);
+}
+void init_ctc_and_pio() {
+    init_pio();
+    pio_device = 1;
+    Z80CTCConfig config{};
+    config.num = 1;
+    config.baseclock[0] = 4000000;
+    config.intr[0] = ctc_interrupt;
+    z80ctc_init(&config);
+}
+
+TEST(Z80PioMachine, ChainPriorityBetweenCtcAndPio) {
+    static const PortReadEntry reads[] = {
+        {0x00, 0x03, z80pio_0_read}, {0x04, 0x07, z80ctc_0_read}, {MAP_END}};
+    static const PortWriteEntry writes[] = {
+        {0x00, 0x03, z80pio_0_write},       {0x04, 0x07, z80ctc_0_write},
+        {0x10, 0x10, z80pio_0_porta_write}, {0x11, 0x11, z80pio_0_portb_write},
+        {0x12, 0x12, z80ctc_0_trg0_write},  {MAP_END}};
+    static const Z80DaisyChainEntry chain[] = {{z80ctc_reset, z80ctc_interrupt_entry, z80ctc_reti, 0},
+                                               {z80pio_reset, z80pio_interrupt_entry, z80pio_reti, 0},
+                                               {nullptr, nullptr, nullptr, -1}};
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> inner; // pairs for port A, port B, the CTC
+        std::function<void()> running;
+        std::vector<int> log;
+    };
+    const Case cases[] = {
+        {"the PIO nests inside the CTC's routine",
+         {0, 0, 0, 0, 0x10, 0x55},
+         [] { z80ctc_0_trg0_write(0, 1); },
+         {0xc0, 0x01, 0xa0, 0x55, 0xa1, 0xc1}},
+        {"the CTC waits for the PIO's RETI",
+         {0x12, 1},
+         [] { z80pio_0_porta_write(0, 0x55); },
+         {0xa0, 0x55, 0xa1, 0xc0, 0x01, 0xc1}},
+    };
+    // PIO A in input mode with interrupts; CTC channel 0 counting rising edges with a constant of 1.
+    const std::vector<uint8_t> setup = {1, 0x4f, 1, 0x20, 1, 0x87, 4, 0x28, 4, 0xd5, 4, 0x01, 0xff};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        devtest::start(devtest::assemble(pio_program()), reads, writes, chain, init_ctc_and_pio);
+        uint8_t *ram = devtest::ram();
+        std::copy(setup.begin(), setup.end(), ram + SETUP);
+        std::copy(c.inner.begin(), c.inner.end(), ram + INNER);
+        int frame = 0;
+        devtest::run_frames(3, [&] {
+            if (++frame == 1) ram[GO] = 1;
+            if (frame == 2) c.running();
+        });
+        EXPECT_EQ(devtest::routine_log(), c.log);
+        EXPECT_EQ(z80test::reg(Z80_DC0), 0u);
+        EXPECT_EQ(z80test::reg(Z80_DC1), 0u);
+    }
 }
 
 // Outside a machine: the chip's daisy state as its callback receives it.
