@@ -74,6 +74,11 @@ constexpr Motion motions[] = {
     {"rdp", {"b", "d", "db"}},
 };
 
+// The decimal number a word starts with (as atoi reads it), kept within int.
+int leading_number(const std::string &w) {
+    return static_cast<int>(std::clamp(std::strtol(w.c_str(), nullptr, 10), -0x7fffffffL, 0x7fffffffL));
+}
+
 const Word *direction(const std::string &name) {
     for (const Word &w : directions)
         if (name == w.name) return &w;
@@ -152,7 +157,7 @@ class ComboLoader {
             if (const Word *d = direction(w)) return put(d->right, d->left);
             if (w == "+") {
                 // Back over the last R steps, never before the combo's own start.
-                combo_write_index = std::max(combo_start_, combo_write_index - combo_repeat);
+                combo_write_index = std::max(combo_start_, combo_write_index - std::max(combo_repeat, 0));
                 return true;
             }
         } else if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'D') {
@@ -172,16 +177,16 @@ class ComboLoader {
             return true;
         }
         if (strcasecmp(w.c_str(), "end") == 0) return end_combo();
-        if (std::atoi(w.c_str()) > 0) combo_repeat = std::atoi(w.c_str());
+        if (const int r = leading_number(w); r > 0) combo_repeat = r;
         return true;
     }
 
-    bool fits(int steps) const { return steps <= 0 || combo_write_index + steps <= COMBO_TABLE_STEPS; }
+    bool fits(int64_t steps) const { return steps <= 0 || combo_write_index + steps <= COMBO_TABLE_STEPS; }
 
     bool put(uint16_t right, uint16_t left) {
         if (combo_repeat <= 0) return true;
         // Room for the steps and the end mark that must follow them.
-        if (!fits(combo_repeat + 1)) return false;
+        if (!fits(int64_t(combo_repeat) + 1)) return false;
         std::fill_n(combo_steps_facing_right + combo_write_index, combo_repeat, right);
         std::fill_n(combo_steps_facing_left + combo_write_index, combo_repeat, left);
         combo_write_index += combo_repeat;

@@ -192,6 +192,9 @@ TEST_F(NeogeoCombo, CombosAndWordsThatDoNotFitAreRefused) {
     EXPECT_EQ(combo_steps_facing_right[2046], UP);
     EXPECT_EQ(combo_steps_facing_left[2047], IDLE);
     EXPECT_EQ(load("2048 u end"), 0) << "no room for the end mark";
+    EXPECT_EQ(load("2147483647 u end"), 0) << "the largest repeat is refused, not wrapped";
+    EXPECT_EQ(load("99999999999 u end"), 0);
+    EXPECT_EQ(load("1 u end -5 + + + d end"), 2) << "a negative repeat moves nothing";
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(load("1 u 12345678901 abcdefghijklmnop d end"), 1);
