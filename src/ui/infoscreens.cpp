@@ -2,11 +2,15 @@
 // text or a long list of working clones is shown whole, never cut or written past a buffer.
 #include "ui/infoscreens.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "cpuintrf.h"
+#include "datafile.h"
 #include "dos/frontend.h"
 #include "driver.h"
 #include "inputcodes.h"
@@ -196,4 +200,123 @@ int ui_show_game_info(int state) {
     }
     ui_draw_message_box((ui_game_info_text() + return_line).c_str());
     return menu_screen_keys(state);
+}
+
+namespace {
+
+constexpr int HISTORY_BUFFER_SIZE = 8192;
+char *history_text; // held while the history screen shows a text
+int history_scroll;
+
+// Breaks the text at blanks so no line is wider than `width`; a line without a blank ends the wrapping.
+void wrap_in_place(char *text, int width) {
+    int column = 0;
+    char *last_blank = nullptr;
+    for (char *p = text; *p != '\0'; p++) {
+        if (*p == '\n') {
+            column = 0;
+            last_blank = nullptr;
+            continue;
+        }
+        if (column >= width) {
+            if (*p == ' ') {
+                *p = '\n';
+                column = 0;
+                last_blank = nullptr;
+                continue;
+            }
+            if (last_blank == nullptr) return;
+            *last_blank = '\n';
+            column = int(p - last_blank - 1);
+            last_blank = nullptr;
+        }
+        if (*p == ' ') last_blank = p;
+        column++;
+    }
+}
+
+void drop_history() {
+    delete[] history_text;
+    history_text = nullptr;
+}
+
+} // namespace
+
+void ui_draw_scrolled_text(int *scroll, int width, int lines, const char *text) {
+    const ActiveMachine &m = *active_machine;
+    const int c = m.ui_char_width, h = m.ui_char_height;
+    if (c <= 0 || h <= 0 || lines <= 0) return;
+    const int box_width = (width + 1) * c;
+    const int left = std::max((m.ui_area_width - box_width) / 2, 0);
+    const int box_height = (3 * lines + 1) * h / 2;
+    const int top = (m.ui_area_height - box_height) / 2;
+    ui_draw_box(left, top, box_width, box_height);
+
+    std::vector<std::string> text_lines;
+    std::string line;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p == '\n') {
+            text_lines.push_back(line);
+            line.clear();
+        } else {
+            line += *p;
+        }
+    }
+    const int count = int(std::count(text, text + std::strlen(text), '\n'));
+    int p = *scroll;
+    if (p > 0) {
+        if (lines < count) {
+            lines--;
+            p = std::min(p, count - lines);
+        } else {
+            p = 0;
+        }
+    }
+    *scroll = p;
+    static const char up_arrow[] = {UI_GLYPH_UP_ARROW, 0}, down_arrow[] = {UI_GLYPH_DOWN_ARROW, 0};
+    std::vector<UiTextItem> items;
+    int i = 0;
+    if (p > 0)
+        items.push_back({up_arrow, UI_COLOR_NORMAL, (m.ui_area_width - c) / 2, top + (3 * i++ + 1) * h / 2});
+    const bool more_below = count - p > lines;
+    const int shown = more_below ? lines - 1 : lines;
+    for (int n = 0; n < shown && p + n < int(text_lines.size()); n++) {
+        const std::string &l = text_lines[size_t(p + n)];
+        const int y = top + (3 * i++ + 1) * h / 2;
+        if (!l.empty() && l[0] == '\t')
+            items.push_back({l.c_str() + 1, UI_COLOR_NORMAL, (m.ui_area_width - int(l.size()) * c) / 2, y});
+        else
+            items.push_back({l.c_str(), UI_COLOR_NORMAL, left + c / 2, y});
+    }
+    if (more_below)
+        items.push_back({down_arrow, UI_COLOR_NORMAL, (m.ui_area_width - c) / 2, top + (3 * i + 1) * h / 2});
+    items.push_back({nullptr, 0, 0, 0});
+    ui_draw_text_list(items.data(), 0, 0);
+}
+
+int ui_show_history(int state) {
+    const ActiveMachine &m = *active_machine;
+    const int c = m.ui_char_width, h = m.ui_char_height;
+    const int width = m.ui_area_width / c - 3, max_lines = (2 * m.ui_area_height - h) / (3 * h);
+    const std::string closing = "\n\t" + return_line.substr(2) + "\n";
+    if (history_text == nullptr) {
+        history_text = new char[HISTORY_BUFFER_SIZE];
+        const int room = HISTORY_BUFFER_SIZE - int(closing.size());
+        if (datafile_load_game_text(current_game, history_text, room) != 0) {
+            // Searched again on the next frame.
+            drop_history();
+            ui_draw_message_box(("\tHistory not available\n" + return_line).c_str());
+        } else {
+            history_scroll = 0;
+            wrap_in_place(history_text, width);
+            std::strcat(history_text, closing.c_str());
+        }
+    }
+    if (history_text != nullptr) ui_draw_scrolled_text(&history_scroll, width, max_lines - 8, history_text);
+    if (osd_key_pressed_repeat(UI_KEY_UP, 4) && history_scroll > 0)
+        history_scroll = history_scroll == 2 ? 0 : history_scroll - 1;
+    if (osd_key_pressed_repeat(UI_KEY_DOWN, 4)) history_scroll = history_scroll == 0 ? 2 : history_scroll + 1;
+    const int next = menu_screen_keys(state);
+    if (next != state) drop_history();
+    return next;
 }

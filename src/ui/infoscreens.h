@@ -12,6 +12,11 @@ int ui_show_disclaimer();
 // pressed.
 int ui_show_credits(int state);
 int ui_show_game_info(int state);
+// The history and information text of the running game, scrolled with UP and DOWN (screen protocol).
+int ui_show_history(int state);
+// A box of `width` cells and `lines` lines showing text from line *scroll on, with arrows where text lies
+// above or below; lowers *scroll where it would show less than a box.
+void ui_draw_scrolled_text(int *scroll, int width, int lines, const char *text);
 // Start-up: the credits until a key is pressed.
 void ui_credits_until_key();
 // Start-up: the known problems (accepted by O then K) when the game has any, then the game information

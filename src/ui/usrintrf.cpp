@@ -66,9 +66,10 @@ int run_screen(int action, int screen_state) {
     switch (action) {
     case UI_MENU_CREDITS: return ui_show_credits(screen_state);
     case UI_MENU_GAME_INFO: return ui_show_game_info(screen_state);
+    case UI_MENU_HISTORY: return ui_show_history(screen_state);
     // ui_setup_dip_switches, ui_setup_default_keys, ui_setup_default_joystick, ui_setup_game_keys,
     // ui_setup_game_joystick, ui_setup_analog, ui_calibrate_joysticks and ui_show_bookkeeping here once the
-    // setup screens exist, ui_show_history once the history datafiles exist. Until then an item without
+    // setup screens exist. Until then an item without
     // its screen goes straight back to the menu.
     default: return 0;
     }

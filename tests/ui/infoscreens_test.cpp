@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "../file_helpers.h"
 #include "cpuintrf.h"
 #include "dos/frameout.h"
 #include "inputcodes.h"
@@ -194,6 +196,51 @@ TEST_F(InfoScreens, StartUpWaitsForAKeyAtTheCreditsAndTheGameInformation) {
         FrameScript script({{}, {KEY_ESC}});
         EXPECT_EQ(ui_show_known_problems(), 1);
     }
+}
+
+TEST_F(InfoScreens, HistoryIsSearchedUntilFoundAndScrollsByTwoFromTheTop) {
+    test_files::ScratchDir dir;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    current_game = game_list[0]; // the datafiles index the games of the list
+    FrameScript idle(std::vector<Keys>{Keys{}});
+    // No file yet: the message box, and the screen stays.
+    EXPECT_EQ(ui_show_history(1), 1);
+    std::string text = "$info=" + std::string(game_list[0]->name) + "\n$bio\n\n";
+    for (int i = 1; i <= 40; i++)
+        text += "Line " + std::to_string(i) + "\n\n";
+    test_files::write_file(dir / "history.dat", text);
+    // Found on the next frame: a box of 51 cells and 10 lines from y 50, lines 12 apart from y 54; the
+    // empty line after the tag comes first.
+    osd_clear_bitmap(screen.screen);
+    EXPECT_EQ(ui_show_history(1), 1);
+    EXPECT_EQ(screen.text_at(10, 66, 6), "Line 1");
+    EXPECT_EQ(screen.text_at(10, 54 + 8 * 12, 6), "Line 8");
+    EXPECT_EQ(screen.glyph_at(157, 54 + 9 * 12), UI_GLYPH_DOWN_ARROW);
+    {
+        FrameScript down(std::vector<Keys>{Keys{KEY_DOWN}});
+        ui_show_history(1);
+    }
+    osd_clear_bitmap(screen.screen);
+    ui_show_history(1);
+    // Two lines down: the arrow above, then the text from its third line.
+    EXPECT_EQ(screen.glyph_at(157, 54), UI_GLYPH_UP_ARROW);
+    EXPECT_EQ(screen.text_at(10, 66, 6), "Line 2");
+    {
+        FrameScript up(std::vector<Keys>{Keys{KEY_UP}});
+        ui_show_history(1);
+    }
+    osd_clear_bitmap(screen.screen);
+    ui_show_history(1);
+    EXPECT_EQ(screen.text_at(10, 66, 6), "Line 1");
+    EXPECT_NE(screen.glyph_at(157, 54), UI_GLYPH_UP_ARROW);
+    {
+        FrameScript back(std::vector<Keys>{Keys{KEY_ESC}});
+        EXPECT_EQ(ui_show_history(1), 0);
+    }
+    current_game = &screen.game;
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 } // namespace
