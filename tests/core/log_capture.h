@@ -1,36 +1,42 @@
-// Points the error log at a scratch file for a test and gives back what was written to it.
+// Points the error log at a memory buffer for a test and gives back what was written to it.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "errorlog.h"
 
 class LogCapture {
   public:
-    LogCapture() : file_(std::tmpfile()) { error_log = file_; }
+    LogCapture() { error_log = open_memstream(&buffer_, &size_); }
     ~LogCapture() {
+        std::fclose(error_log);
         error_log = nullptr;
-        if (file_ != nullptr) std::fclose(file_);
+        std::free(buffer_);
+    }
+    std::string text() {
+        std::fflush(error_log);
+        return std::string(buffer_, size_);
+    }
+    int count(const std::string &line) {
+        const std::string all = text();
+        int n = 0;
+        for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+            n++;
+        return n;
+    }
+    void clear() {
+        std::fclose(error_log);
+        std::free(buffer_);
+        buffer_ = nullptr;
+        size_ = 0;
+        error_log = open_memstream(&buffer_, &size_);
     }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
-    std::string text() {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string text;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, file_) != nullptr)
-            text += buffer;
-        return text;
-    }
-    void clear() {
-        std::rewind(file_);
-        if (ftruncate(fileno(file_), 0) != 0) std::perror("ftruncate");
-    }
 
   private:
-    FILE *file_;
+    char *buffer_ = nullptr;
+    size_t size_ = 0;
 };

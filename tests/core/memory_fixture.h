@@ -11,43 +11,9 @@
 #include "cpuintrf.h"
 #include "errorlog.h"
 #include "fake_cpu.h"
+#include "log_capture.h"
 #include "memory.h"
 #include "test_machine.h"
-
-// Points the error log at a memory buffer for the life of the object.
-class LogCapture {
-  public:
-    LogCapture() { error_log = open_memstream(&buffer_, &size_); }
-    ~LogCapture() {
-        std::fclose(error_log);
-        error_log = nullptr;
-        std::free(buffer_);
-    }
-    std::string text() {
-        std::fflush(error_log);
-        return std::string(buffer_, size_);
-    }
-    int count(const std::string &line) {
-        const std::string all = text();
-        int n = 0;
-        for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
-            n++;
-        return n;
-    }
-    void clear() {
-        std::fclose(error_log);
-        std::free(buffer_);
-        buffer_ = nullptr;
-        size_ = 0;
-        error_log = open_memstream(&buffer_, &size_);
-    }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-  private:
-    char *buffer_ = nullptr;
-    size_t size_ = 0;
-};
 
 // A CPU of the memory machine: the fake core of its type with its maps on a region.
 inline MachineCpu memory_cpu(uint32_t type, int region, const ReadMapEntry *reads,
