@@ -8,6 +8,7 @@
 
 #include "cpuintrf.h"
 #include "dos/video.h"
+#include "dos/video_mode.h"
 #include "drivers/neogeo_state.h"
 #include "inptport.h"
 #include "inputcodes.h"
@@ -258,9 +259,7 @@ int ui_frame_update() {
             neogeo_load_state();
         }
     }
-    if (osd_key_pressed_repeat(UI_KEY_SNAPSHOT, 1)) {
-        // osd_save_snapshot() here once snapshots exist
-    }
+    if (osd_key_pressed_repeat(UI_KEY_SNAPSHOT, 1)) osd_save_snapshot();
     // cheat_frame_update() here with game_options.cheat, once the cheat engine exists
     if (osd_key_pressed_once(UI_KEY_QUIT)) return 1;
     if (step_setup_menu() != 0) return 1;
