@@ -3,6 +3,8 @@
 // is renamed over the slot's file only when every byte has been written.
 #include "drivers/neogeo_state.h"
 
+#include "cpu/m68000/asmintf.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +69,8 @@ std::vector<uint8_t> make_state() {
     const CpuCoreOps *sound_cpu = cpu_core_table[CPU_Z80];
     for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
         put32(&state[REGS_68000_AT + 4 * (n - 1)], main_cpu->get_register(n));
+    // The status register's slot holds the live one, which a load must put back.
+    put32(&state[REGS_68000_AT + 4 * (M68000_SR - 1)], m68000_get_live_sr());
     for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
         put32(&state[REGS_Z80_AT + 4 * (n - 1)], sound_cpu->get_register(n));
     words_to_file(&state[WORK_RAM_AT], reinterpret_cast<const uint16_t *>(neogeo_work_ram),
@@ -113,6 +117,7 @@ void apply_state(const std::vector<uint8_t> &state) {
     const CpuCoreOps *sound_cpu = cpu_core_table[CPU_Z80];
     for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
         main_cpu->set_register(n, regs_68000[n - 1]);
+    m68000_set_live_sr(regs_68000[M68000_SR - 1]);
     for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
         sound_cpu->set_register(n, regs_z80[n - 1]);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "cpu/m68000/asmintf.h"
 #include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_state.h"
 #include "neogeo_fixture_run.h"
@@ -27,8 +28,9 @@ struct Snapshot {
 
 Snapshot snapshot() {
     Snapshot s;
+    // The state keeps the live status register where the interface has the debugger's copy.
     for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
-        s.regs.push_back(cpu_core_table[CPU_68000]->get_register(n));
+        s.regs.push_back(n == M68000_SR ? m68000_get_live_sr() : cpu_core_table[CPU_68000]->get_register(n));
     for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
         s.regs.push_back(cpu_core_table[CPU_Z80]->get_register(n));
     s.work_ram.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
@@ -189,6 +191,25 @@ TEST_F(NeogeoState, LoadMakesTheSavedBankCurrentWithBothBanksAsSaved) {
         }
     });
     EXPECT_NE(current_after_load, current_after_select) << "the bank-0 select switches back";
+}
+
+// The status register is not among the registers the interface reads (its slot there is the debugger's
+// copy), yet a load must put back the flags, the mode and the interrupt mask of the moment of the save.
+TEST_F(NeogeoState, LoadPutsBackTheLiveStatusRegister) {
+    uint32_t at_save = 0, after_load = 0;
+    run(30, [&](int frame) {
+        if (frame == 10) {
+            m68000_set_live_sr(0x2715); // supervisor, mask 7, X, N and C
+            at_save = m68000_get_live_sr();
+            neogeo_save_state();
+            m68000_set_live_sr(0x2000);
+            ASSERT_EQ(neogeo_load_state(), 1);
+            after_load = m68000_get_live_sr();
+            m68000_set_live_sr(0x2000);
+        }
+    });
+    EXPECT_EQ(at_save, 0x2715u);
+    EXPECT_EQ(after_load, at_save);
 }
 
 TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFile) {

@@ -96,6 +96,17 @@ uint32_t m68000_get_register(int n) {
     }
 }
 
+// Between runs the condition codes live in their stored form (X and the stored N, Z, V, C).
+uint32_t m68000_get_live_sr() {
+    return (regs.sr_high & 0xff) << 8 | (regs.x & 1) << 4 | (regs.flags & 0xf);
+}
+
+void m68000_set_live_sr(uint32_t value) {
+    regs.sr_high = (value >> 8) & 0xff;
+    regs.x = (value >> 4) & 1;
+    regs.flags = value & 0xf;
+}
+
 void m68000_set_register(int n, uint32_t value) {
     if (n <= M68000_STACK) {
         uint32_t a;

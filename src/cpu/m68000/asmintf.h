@@ -39,6 +39,11 @@ uint32_t m68000_get_sp();
 void m68000_set_sp(uint32_t sp);
 uint32_t m68000_get_register(int regnum);
 void m68000_set_register(int regnum, uint32_t value);
+// The live status register between runs (register 4 is only the debugger's copy). A quick state needs the
+// real one: restoring the registers without it would leave the flags, the mode and the interrupt mask of
+// the moment of the load. The stack pointers are not switched: the state sets ISP, USP and A7 itself.
+uint32_t m68000_get_live_sr();
+void m68000_set_live_sr(uint32_t value);
 void m68000_set_nmi_line(int state);
 void m68000_set_irq_line(int irqline, int state);
 void m68000_set_irq_callback(IrqCallback callback);
