@@ -9,6 +9,8 @@
 #include "cpuintrf.h"
 #include "dos/video.h"
 #include "dos/video_mode.h"
+#include "drivers/neogeo.h"
+#include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_state.h"
 #include "inptport.h"
 #include "inputcodes.h"
@@ -20,6 +22,12 @@
 int quick_state_slot;
 
 namespace {
+
+bool neogeo_machine_running() {
+    const MachineSpec *spec = current_spec;
+    return spec == &neogeo_mgd2_machine || spec == &neogeo_mvs_machine || spec == &neogeo_mvs16_machine ||
+           spec == &neogeo_raster_machine;
+}
 
 SetupMenuItem menu_items[MAX_SETUP_MENU_ITEMS];
 const char *menu_texts[MAX_SETUP_MENU_ITEMS + 1];
@@ -271,7 +279,9 @@ int ui_frame_update() {
         if (--notice_frames_left == 0) ui_screen_dirty = 1;
     }
     // UI_KEY_GFX_VIEWER: sound off, ui_gfx_viewer(), sound on, here once the graphics viewer exists
-    // read_autofire_combo_settings() here once autofire and combos exist
+    // The Neo Geo's button 5-8 and autofire settings live in its setting ports, which the user can change
+    // from the setup menu at any frame. Other machines' rows 9-12 and 22-25 are not those buttons.
+    if (neogeo_machine_running()) read_autofire_combo_settings();
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // the extra buttons' chords, autofire at its delay, the loader's bounds, and the start-of-game options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "inptport.h"
 #include "inputcodes.h"
 #include "osdepend.h"
+#include "ui/usrintrf.h"
 
 namespace {
 
@@ -54,8 +57,8 @@ class NeogeoCombo : public ::testing::Test {
         current_spec = saved_spec_;
         fs::remove_all(dir_);
     }
-    // Sets the DIP switch of a setting port (7-15) and takes the settings over.
-    void setting(int port, uint16_t value) {
+    // Sets the DIP switch of a setting port (7-15) and, unless told not to, takes the settings over.
+    void setting(int port, uint16_t value, bool take = true) {
         int seen = -1;
         for (InputPort &r : list_) {
             if ((r.type & 0xff) == PORT_START) seen++;
@@ -67,7 +70,7 @@ class NeogeoCombo : public ::testing::Test {
         host_.release_all();
         forget_input_presses();
         update_input_ports();
-        read_autofire_combo_settings();
+        if (take) read_autofire_combo_settings();
     }
     int load(const std::string &text) {
         fs::path path = dir_ / "game.cmb";
@@ -241,6 +244,20 @@ TEST_F(NeogeoCombo, AutofireReleasesAHeldButtonAtItsRate) {
     setting(11, 0);
     setting(15, 1);
     EXPECT_EQ(player(1, {KEY_A}, 4), std::vector<uint16_t>(4, 0xef)) << "autofire off";
+}
+
+// The user may change the autofire settings from the setup menu while the game runs: the user interface's
+// frame step takes them over on a Neo Geo machine.
+TEST_F(NeogeoCombo, TheFrameStepOfTheUserInterfaceTakesChangedSettings) {
+    setting(11, 1, false); // Autofire A on, not yet taken over
+    setting(15, 1, false);
+    EXPECT_EQ(player(1, {KEY_A}, 4), std::vector<uint16_t>(4, 0xef)) << "still off";
+    current_spec = &neogeo_mvs_machine;
+    ui_run_init();
+    EXPECT_EQ(ui_frame_update(), 0);
+    current_spec = &spec_;
+    std::vector<uint16_t> held = player(1, {KEY_A}, 4);
+    EXPECT_EQ(std::count(held.begin(), held.end(), uint16_t(0xff)), 2) << "released one frame in two";
 }
 
 TEST_F(NeogeoCombo, StartOfGameAppliesClockAndForce16) {
