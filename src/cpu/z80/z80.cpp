@@ -10,6 +10,7 @@
 
 #include "errorlog.h"
 #include "memory.h"
+#include "statefile.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "Z80Pair keeps the low register in the low byte");
 
@@ -1441,6 +1442,48 @@ unsigned z80_disassemble(char *buffer, uint32_t pc) {
 // -------------------------------------------------------------------------------------------------------------
 // The CPU-interface row
 
+namespace {
+
+// One walk over the saved fields, in the file's order, for both directions.
+template <typename Word, typename Byte, typename Signed>
+void z80_state_fields(Word word, Byte byte, Signed signed_byte) {
+    const std::pair<const char *, Z80Pair *> pairs[] = {
+        {"AF", &Z.AF}, {"BC", &Z.BC}, {"DE", &Z.DE},   {"HL", &Z.HL},   {"IX", &Z.IX},   {"IY", &Z.IY},
+        {"PC", &Z.PC}, {"SP", &Z.SP}, {"AF2", &Z.AF2}, {"BC2", &Z.BC2}, {"DE2", &Z.DE2}, {"HL2", &Z.HL2}};
+    for (auto [name, pair] : pairs)
+        word(name, &pair->w.l);
+    const std::pair<const char *, uint8_t *> bytes[] = {
+        {"R", &Z.R},       {"R2", &Z.R2}, {"IFF1", &Z.IFF1}, {"IFF2", &Z.IFF2},
+        {"HALT", &Z.HALT}, {"IM", &Z.IM}, {"I", &Z.I},       {"irq_max", &Z.irq_max}};
+    for (auto [name, value] : bytes)
+        byte(name, value, 1u);
+    signed_byte("request_irq", &Z.request_irq);
+    signed_byte("service_irq", &Z.service_irq);
+    byte("int_state", Z.int_state, unsigned(Z80_MAX_DAISY));
+    byte("nmi_state", &Z.nmi_state, 1u);
+    byte("irq_state", &Z.irq_state, 1u);
+}
+
+} // namespace
+
+void z80_state_save(void *state_file) {
+    StateFile *f = static_cast<StateFile *>(state_file);
+    const int cpu = cpu_get_active();
+    z80_state_fields(
+        [&](const char *name, uint16_t *v) { state_save_UINT16(f, "z80", cpu, name, v, 1); },
+        [&](const char *name, uint8_t *v, unsigned n) { state_save_UINT8(f, "z80", cpu, name, v, n); },
+        [&](const char *name, int8_t *v) { state_save_INT8(f, "z80", cpu, name, v, 1); });
+}
+
+void z80_state_load(void *state_file) {
+    StateFile *f = static_cast<StateFile *>(state_file);
+    const int cpu = cpu_get_active();
+    z80_state_fields(
+        [&](const char *name, uint16_t *v) { state_load_UINT16(f, "z80", cpu, name, v, 1); },
+        [&](const char *name, uint8_t *v, unsigned n) { state_load_UINT8(f, "z80", cpu, name, v, n); },
+        [&](const char *name, int8_t *v) { state_load_INT8(f, "z80", cpu, name, v, 1); });
+}
+
 const CpuCoreOps z80_cpu_ops = {
     CPU_Z80,
     z80_reset,
@@ -1458,8 +1501,8 @@ const CpuCoreOps z80_cpu_ops = {
     z80_set_irq_line,
     z80_set_irq_callback,
     nullptr, // no internal interrupts
-    nullptr, // state save: to be wired to the text state-file writer
-    nullptr, // state load: to be wired to the text state-file reader
+    z80_state_save,
+    z80_state_load,
     z80_info,
     z80_disassemble,
     1,

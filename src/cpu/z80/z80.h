@@ -104,6 +104,10 @@ uint32_t z80_get_sp();
 void z80_set_sp(uint32_t sp);
 uint32_t z80_get_register(int regnum);
 void z80_set_register(int regnum, uint32_t value);
+// The CPU's registers and interrupt state in a text state file (a StateFile), module "z80" with the active
+// CPU's number as instance. A load sets the fields and nothing else.
+void z80_state_save(void *state_file);
+void z80_state_load(void *state_file);
 void z80_set_nmi_line(int state);
 void z80_set_irq_line(int irqline, int state);
 void z80_set_irq_callback(IrqCallback callback);
