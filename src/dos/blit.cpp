@@ -2,6 +2,7 @@
 // instantiated once per member; the Eagle scaler beside it.
 #include "dos/blit.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -48,11 +49,26 @@ bool prepare(BlitArea &area, int wide, int high) {
 template <typename Pixel, int Wide> inline void widen(Pixel *dst, const Pixel *src, int n) {
     if constexpr (Wide == 1) {
         std::memcpy(dst, src, size_t(n) * sizeof(Pixel));
-    } else if constexpr (sizeof(Pixel) == 1 && Wide == 2) {
-        for (int i = 0; i < n; i++) {
-            const uint16_t v = uint16_t(src[i] * 0x0101u);
-            std::memcpy(dst + 2 * i, &v, 2);
+    } else if constexpr (Wide == 2) {
+        // Four bytes (two 16-bit pixels) at a time: spread into a 64-bit word with each pixel twice.
+        static_assert(std::endian::native == std::endian::little);
+        constexpr int per_word = 4 / int(sizeof(Pixel));
+        int i = 0;
+        for (; i + per_word <= n; i += per_word) {
+            uint32_t v;
+            std::memcpy(&v, src + i, 4);
+            uint64_t x = v;
+            x = (x | (x << 16)) & 0x0000ffff0000ffffull;
+            if constexpr (sizeof(Pixel) == 1) {
+                x = (x | (x << 8)) & 0x00ff00ff00ff00ffull;
+                x |= x << 8;
+            } else {
+                x |= x << 16;
+            }
+            std::memcpy(dst + 2 * i, &x, 8);
         }
+        for (; i < n; i++)
+            dst[2 * i] = dst[2 * i + 1] = src[i];
     } else if constexpr (sizeof(Pixel) == 1 && Wide == 4) {
         for (int i = 0; i < n; i++)
             std::memcpy(dst + 4 * i, &pixel_widen_table[src[i]], 4);
