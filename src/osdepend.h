@@ -124,6 +124,13 @@ void osd_mark_dirty(int x1, int y1, int x2, int y2);
 void osd_map_palette(int count, const uint8_t* colors, uint16_t* pens);
 void osd_modify_pen(int pen, uint8_t red, uint8_t green, uint8_t blue);
 void osd_get_pen_rgb(int pen, uint8_t* red, uint8_t* green, uint8_t* blue);
+// Gamma and brightness (percent) of the pens an 8-bit screen shows; on a 16-bit screen they stay as they are.
+void osd_set_gamma(float gamma);
+float osd_get_gamma();
+void osd_set_brightness(int brightness);
+int osd_get_brightness();
+// Writes the shown picture to the next free PCX file name of the game in the snapshot directory.
+void osd_save_snapshot();
 
 // --- Frame output ---
 int osd_frame_is_skipped();

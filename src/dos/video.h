@@ -61,11 +61,6 @@ EmuBitmap *display_screen_bitmap();
 void set_display_screen_bitmap(EmuBitmap *bitmap);
 int display_screen_depth();
 
-// Gamma and brightness as the pen upload and the direct colour map apply them.
-void osd_set_gamma(float gamma);
-float osd_get_gamma();
-void osd_set_brightness(int brightness);
-int osd_get_brightness();
 // Starts the display state afresh for a game: gamma from the option, brightness 100, no screen bitmap.
 void reset_display_state();
 

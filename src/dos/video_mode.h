@@ -37,7 +37,6 @@ void vga_unlock_crtc();
 void vga_write_register(uint16_t port, uint8_t index, uint8_t value);
 void vga_write_register_list(const VgaRegister *list);
 
-void osd_save_snapshot();
 void clear_screen();
 
 // The update_screen stub of a display that is not open: it only logs.
