@@ -132,7 +132,7 @@ void close_display() {
     palette_free_tables();
 }
 
-// Decodes the spec's graphics sets into the gfx slots; 1 when a set cannot be made. A set whose region is
+// Decodes the machine's graphics sets into the gfx slots; 1 when a set cannot be made. A set whose region is
 // missing or too short for its layout stays empty (it draws nothing) rather than being read out of bounds.
 int decode_graphics_sets() {
     ActiveMachine &m = *active_machine;
