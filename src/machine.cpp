@@ -19,6 +19,7 @@
 #include "osdepend.h"
 #include "palette.h"
 #include "romload.h"
+#include "samples.h"
 #include "scheduler.h"
 #include "sound/sndintrf.h"
 #include "ui/uitext.h"
@@ -206,6 +207,14 @@ int emulate_game(int game_index) {
     return emulate_game_entry(game_list[game_index]);
 }
 
+namespace {
+// The samples live from the ROM load to the end of the run, or go with a start that fails after them.
+void drop_samples() {
+    free_samples(active_machine->sample_list);
+    active_machine->sample_list = nullptr;
+}
+} // namespace
+
 int init_machine_emulation() {
     ActiveMachine &m = *active_machine;
     if (copy_input_ports() != 0) return 1;
@@ -219,14 +228,16 @@ int init_machine_emulation() {
         free_input_copy();
         return 1;
     }
-    // sample_list = load_samples(sample_names, name) here once sample files exist
+    m.sample_list = load_samples(current_game->sample_names, current_game->name);
     if (cpu_init() != 0) {
         free_input_copy();
+        drop_samples();
         return 1;
     }
     input_settings_found = input_settings_load();
     if (!memory_init()) {
         free_input_copy();
+        drop_samples();
         return 1;
     }
     if (current_game->game_init != nullptr) current_game->game_init();
@@ -323,8 +334,7 @@ int hiscores_allowed() {
 
 void free_machine_resources() {
     ActiveMachine &m = *active_machine;
-    // free_samples(sample_list) here once sample files exist
-    m.sample_list = nullptr;
+    drop_samples();
     memory_shutdown();
     for (int i = 0; i < MAX_MEMORY_REGIONS; i++) {
         std::free(m.memory_region[i]);
