@@ -1,0 +1,134 @@
+// A small screen for the vector display's tests: a machine of eight colours (the primaries) on a 3-3-2
+// colour cube of 256 pens, an 8-bit bitmap of the visible area's size, and the options the test asks for;
+// golden pictures are compared as PPM files under tests/fixtures/vector/.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "devices/vector.h"
+#include "dos/video.h"
+#include "driver.h"
+#include "osdepend.h"
+
+namespace vectest {
+
+// Pens of the eight primaries (bit 2 red, bit 1 green, bit 0 blue) on the 3-3-2 cube.
+inline uint8_t primary_pen(int c) {
+    return uint8_t(((c & 4) ? 0xe0 : 0) | ((c & 2) ? 0x1c : 0) | ((c & 1) ? 0x03 : 0));
+}
+
+struct Options {
+    int antialias = 0;
+    int translucency = 1;
+    int beam = VECTOR_BEAM_ONE_PIXEL;
+    int flicker = 0;
+    uint32_t orientation = 0;
+};
+
+struct VectorScreen {
+    MachineSpec spec{};
+    GameEntry game{};
+    uint16_t pens[8];
+    EmuBitmap *bitmap = nullptr;
+
+    explicit VectorScreen(const Options &o = {}, int width = 64, int height = 48) {
+        spec.visible_area = {0, width - 1, 0, height - 1};
+        spec.screen_width = width;
+        spec.screen_height = height;
+        spec.total_colors = 8;
+        spec.video_attributes = VIDEO_IS_VECTOR;
+        game.machine = &spec;
+        current_spec = &spec;
+        current_game = &game;
+        for (int c = 0; c < 8; c++)
+            pens[c] = primary_pen(c);
+        active_machine->pens = pens;
+        active_machine->orientation = o.orientation;
+        for (int p = 0; p < 256; p++) {
+            shadow_palette.rgb[p][0] = uint8_t((p >> 5) * 255 / 7);
+            shadow_palette.rgb[p][1] = uint8_t(((p >> 2) & 7) * 255 / 7);
+            shadow_palette.rgb[p][2] = uint8_t((p & 3) * 255 / 3);
+        }
+        game_options.antialias = int8_t(o.antialias);
+        game_options.translucency = int8_t(o.translucency);
+        game_options.beam = o.beam;
+        game_options.flicker = o.flicker;
+        // Given in game orientation: a swapped display's bitmap comes out exchanged.
+        bitmap = osd_alloc_bitmap(width, height, 8);
+        active_machine->screen_bitmap = bitmap;
+        vector_set_shift(16);
+        started = vector_start() == 0;
+    }
+    ~VectorScreen() {
+        vector_stop();
+        active_machine->screen_bitmap = nullptr;
+        active_machine->pens = nullptr;
+        active_machine->orientation = 0;
+        osd_free_bitmap(bitmap);
+        current_spec = nullptr;
+        current_game = nullptr;
+    }
+    VectorScreen(const VectorScreen &) = delete;
+    VectorScreen &operator=(const VectorScreen &) = delete;
+
+    bool started = false;
+
+    uint8_t pixel(int x, int y) const { return bitmap->line[y][x]; }
+    int lit_pixels() const {
+        int n = 0;
+        for (int y = 0; y < bitmap->height; y++)
+            for (int x = 0; x < bitmap->width; x++)
+                n += bitmap->line[y][x] != 0;
+        return n;
+    }
+
+    // The picture as a binary PPM through the pens' colours.
+    std::string ppm() const {
+        std::string out =
+            "P6\n" + std::to_string(bitmap->width) + " " + std::to_string(bitmap->height) + "\n255\n";
+        for (int y = 0; y < bitmap->height; y++)
+            for (int x = 0; x < bitmap->width; x++)
+                for (int i = 0; i < 3; i++)
+                    out += char(shadow_palette.rgb[bitmap->line[y][x]][i]);
+        return out;
+    }
+};
+
+// Point in whole game pixels.
+inline void point(int x, int y, int color, int intensity) {
+    vector_add_point(x << 16, y << 16, color, intensity);
+}
+
+inline std::string read_file(const std::string &path) {
+    std::string data;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        for (int ch; (ch = std::fgetc(f)) != EOF;)
+            data += char(ch);
+        std::fclose(f);
+    }
+    return data;
+}
+
+// Compares the picture with its golden file; ZARV_WRITE_GOLDEN=1 writes the file instead (then look at it
+// before committing it).
+inline void expect_golden(const VectorScreen &screen, const std::string &name) {
+    const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/fixtures/vector/" + name + ".ppm";
+    const std::string picture = screen.ppm();
+    if (const char *w = std::getenv("ZARV_WRITE_GOLDEN"); w != nullptr && std::string(w) == "1") {
+        if (FILE *f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(picture.data(), 1, picture.size(), f);
+            std::fclose(f);
+        }
+        return;
+    }
+    const std::string golden = read_file(path);
+    ASSERT_FALSE(golden.empty()) << "no golden picture " << path;
+    EXPECT_TRUE(golden == picture) << name << " differs from " << path;
+}
+
+} // namespace vectest
