@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/vector.h"
 #include "dos/video.h"
 #include "inputcodes.h"
 #include "machine.h"
@@ -150,10 +151,14 @@ void ui_slider_brightness(int increment, int) {
 }
 
 void ui_slider_gamma(int increment, int) {
-    // vector_get_gamma() / vector_set_gamma() for VIDEO_IS_VECTOR machines here once the vector display
-    // exists; every machine of this system has a raster display.
-    const float gamma = std::clamp(osd_get_gamma() + increment * 0.05f, 0.5f, 2.0f);
-    osd_set_gamma(gamma);
+    // A vector display applies gamma to its beam intensities; a raster one to the display's pens.
+    const bool vector = current_spec != nullptr && (current_spec->video_attributes & VIDEO_IS_VECTOR);
+    const float gamma =
+        std::clamp((vector ? vector_get_gamma() : osd_get_gamma()) + increment * 0.05f, 0.5f, 2.0f);
+    if (vector)
+        vector_set_gamma(gamma);
+    else
+        osd_set_gamma(gamma);
     char text[32];
     std::snprintf(text, sizeof text, "Gamma %1.2f", double(gamma));
     ui_draw_slider(text, int((gamma - 0.5f) * (200.0f / 3.0f)));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../dos/fake_input_host.h"
+#include "devices/vector.h"
 #include "dos/video.h"
 #include "inputcodes.h"
 #include "machine.h"
@@ -126,6 +127,21 @@ TEST_F(Sliders, RightAndLeftChangeTheValueWithinItsLimits) {
     change(4, -1);
     EXPECT_FLOAT_EQ(osd_get_gamma(), 0.5f);
     EXPECT_EQ(shown(10), "Gamma 0.50");
+}
+
+TEST_F(Sliders, GammaOfAVectorMachineIsTheVectorDisplays) {
+    screen.spec.video_attributes |= VIDEO_IS_VECTOR;
+    ASSERT_EQ(vector_start(), 0);
+    change(4, 1);
+    EXPECT_FLOAT_EQ(vector_get_gamma(), 1.05f);
+    EXPECT_FLOAT_EQ(osd_get_gamma(), 1.0f) << "the display's gamma stays";
+    EXPECT_EQ(shown(10), "Gamma 1.05");
+    EXPECT_EQ(vector_gamma_table()[64], 68) << "the beam intensities follow the new gamma";
+    vector_set_gamma(2.0f);
+    change(4, 1);
+    EXPECT_FLOAT_EQ(vector_get_gamma(), 2.0f);
+    vector_stop();
+    screen.spec.video_attributes &= ~VIDEO_IS_VECTOR;
 }
 
 TEST_F(Sliders, ShiftSetsEveryChannel) {
