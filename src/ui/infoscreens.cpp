@@ -21,9 +21,6 @@
 
 namespace {
 
-const std::string return_line =
-    std::string("\n\t") + UI_GLYPH_RIGHT_ARROW + " Return to Main Menu " + UI_GLYPH_LEFT_ARROW;
-
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
     char text[256];
@@ -51,8 +48,15 @@ int wait_for_ok() {
     }
 }
 
-// The keys of a menu-mode text screen: back to the menu, close everything, or stay.
-int menu_screen_keys(int state) {
+} // namespace
+
+const std::string &ui_return_line() {
+    static const std::string line =
+        std::string("\n\t") + UI_GLYPH_RIGHT_ARROW + " Return to Main Menu " + UI_GLYPH_LEFT_ARROW;
+    return line;
+}
+
+int ui_text_screen_keys(int state) {
     if (osd_key_pressed_once(UI_KEY_SELECT) || osd_key_pressed_once(UI_KEY_QUIT) ||
         osd_key_pressed_once(UI_KEY_CANCEL)) {
         ui_screen_dirty = 1;
@@ -64,6 +68,8 @@ int menu_screen_keys(int state) {
     }
     return state;
 }
+
+namespace {
 
 int start_up_screen_keys() {
     if (osd_key_pressed_once(UI_KEY_ANY)) {
@@ -97,8 +103,8 @@ int ui_show_credits(int state) {
         ui_draw_message_box((ui_credits_text() + "\n\tPress any key").c_str());
         return start_up_screen_keys();
     }
-    ui_draw_message_box((ui_credits_text() + return_line).c_str());
-    return menu_screen_keys(state);
+    ui_draw_message_box((ui_credits_text() + ui_return_line()).c_str());
+    return ui_text_screen_keys(state);
 }
 
 void ui_credits_until_key() {
@@ -198,8 +204,8 @@ int ui_show_game_info(int state) {
             (ui_game_info_text() + "\n\tOQNZARV " + VERSION_TEXT + "\n\tPress any key").c_str());
         return start_up_screen_keys();
     }
-    ui_draw_message_box((ui_game_info_text() + return_line).c_str());
-    return menu_screen_keys(state);
+    ui_draw_message_box((ui_game_info_text() + ui_return_line()).c_str());
+    return ui_text_screen_keys(state);
 }
 
 namespace {
@@ -298,14 +304,14 @@ int ui_show_history(int state) {
     const ActiveMachine &m = *active_machine;
     const int c = m.ui_char_width, h = m.ui_char_height;
     const int width = m.ui_area_width / c - 3, max_lines = (2 * m.ui_area_height - h) / (3 * h);
-    const std::string closing = "\n\t" + return_line.substr(2) + "\n";
+    const std::string closing = "\n\t" + ui_return_line().substr(2) + "\n";
     if (history_text == nullptr) {
         history_text = new char[HISTORY_BUFFER_SIZE];
         const int room = HISTORY_BUFFER_SIZE - int(closing.size());
         if (datafile_load_game_text(current_game, history_text, room) != 0) {
             // Searched again on the next frame.
             drop_history();
-            ui_draw_message_box(("\tHistory not available\n" + return_line).c_str());
+            ui_draw_message_box(("\tHistory not available\n" + ui_return_line()).c_str());
         } else {
             history_scroll = 0;
             wrap_in_place(history_text, width);
@@ -316,7 +322,7 @@ int ui_show_history(int state) {
     if (osd_key_pressed_repeat(UI_KEY_UP, 4) && history_scroll > 0)
         history_scroll = history_scroll == 2 ? 0 : history_scroll - 1;
     if (osd_key_pressed_repeat(UI_KEY_DOWN, 4)) history_scroll = history_scroll == 0 ? 2 : history_scroll + 1;
-    const int next = menu_screen_keys(state);
+    const int next = ui_text_screen_keys(state);
     if (next != state) drop_history();
     return next;
 }

@@ -23,6 +23,12 @@ void ui_credits_until_key();
 // until a key is pressed. 1 when the user quit.
 int ui_show_known_problems();
 
+// The closing line of the menu-mode text screens: a centred "Return to Main Menu" between arrows.
+const std::string &ui_return_line();
+// The keys of a menu-mode text screen: SELECT, QUIT and CANCEL go back to the menu (0), SETUP closes it
+// (-1), else the state stays.
+int ui_text_screen_keys(int state);
+
 // The texts as the screens show them (without their closing lines), sized by their content.
 std::string ui_credits_text();
 std::string ui_known_problems_text();

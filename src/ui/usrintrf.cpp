@@ -17,6 +17,7 @@
 #include "machine.h"
 #include "osdepend.h"
 #include "ui/infoscreens.h"
+#include "ui/setupscreens.h"
 #include "ui/sliders.h"
 
 int quick_state_slot;
@@ -76,10 +77,14 @@ int run_screen(int action, int screen_state) {
     case UI_MENU_CREDITS: return ui_show_credits(screen_state);
     case UI_MENU_GAME_INFO: return ui_show_game_info(screen_state);
     case UI_MENU_HISTORY: return ui_show_history(screen_state);
-    // ui_setup_dip_switches, ui_setup_default_keys, ui_setup_default_joystick, ui_setup_game_keys,
-    // ui_setup_game_joystick, ui_setup_analog, ui_calibrate_joysticks and ui_show_bookkeeping here once the
-    // setup screens exist. Until then an item without
-    // its screen goes straight back to the menu.
+    case UI_MENU_DIP_SWITCHES: return ui_setup_dip_switches(screen_state);
+    case UI_MENU_DEFAULT_KEYS: return ui_setup_default_keys(screen_state);
+    case UI_MENU_DEFAULT_JOYSTICK: return ui_setup_default_joystick(screen_state);
+    case UI_MENU_GAME_KEYS: return ui_setup_game_keys(screen_state);
+    case UI_MENU_GAME_JOYSTICK: return ui_setup_game_joystick(screen_state);
+    case UI_MENU_ANALOG: return ui_setup_analog(screen_state);
+    case UI_MENU_CALIBRATE: return ui_calibrate_joysticks(screen_state);
+    case UI_MENU_BOOKKEEPING: return ui_show_bookkeeping(screen_state);
     default: return 0;
     }
 }

@@ -114,24 +114,50 @@ struct UiScreen {
         return s;
     }
 
-    // A PGM of the bitmap for checking a picture by eye, when ZARV_UI_DUMP names a folder.
-    void dump(const char *name) const {
-        const char *dir = std::getenv("ZARV_UI_DUMP");
-        if (dir == nullptr) return;
-        const std::string path = std::string(dir) + "/" + name + ".pgm";
-        FILE *f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return;
-        std::fprintf(f, "P5\n%d %d\n255\n", screen->width, screen->height);
+    // The bitmap as a binary PGM: cleared pixels black, the background pen dark grey, the foreground pen
+    // white, any other pen mid grey.
+    std::string pgm() const {
+        std::string bytes =
+            "P5\n" + std::to_string(screen->width) + " " + std::to_string(screen->height) + "\n255\n";
         for (int y = 0; y < screen->height; y++)
             for (int x = 0; x < screen->width; x++) {
                 const int p = screen->depth == 16 ? reinterpret_cast<const uint16_t *>(screen->line[y])[x]
                                                   : screen->line[y][x];
-                std::fputc(p == UI_TEST_FOREGROUND   ? 255
-                           : p == UI_TEST_BACKGROUND ? 40
-                           : p == 0                  ? 0
-                                                     : 128,
-                           f);
+                bytes += char(p == UI_TEST_FOREGROUND   ? 255
+                              : p == UI_TEST_BACKGROUND ? 40
+                              : p == 0                  ? 0
+                                                        : 128);
             }
+        return bytes;
+    }
+
+    // A PGM of the bitmap for checking a picture by eye, when ZARV_UI_DUMP names a folder.
+    void dump(const char *name) const {
+        const char *dir = std::getenv("ZARV_UI_DUMP");
+        if (dir == nullptr) return;
+        write_bytes(std::string(dir) + "/" + name + ".pgm", pgm());
+    }
+
+    // True when the bitmap equals the golden picture tests/ui/golden/<name>.pgm. The goldens were made
+    // once with ZARV_UI_GOLDEN_WRITE set (which rewrites them) and checked by eye.
+    bool matches_golden(const char *name) const {
+        const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/ui/golden/" + name + ".pgm";
+        if (std::getenv("ZARV_UI_GOLDEN_WRITE") != nullptr) write_bytes(path, pgm());
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) return false;
+        std::string golden;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            golden.append(chunk, n);
+        std::fclose(f);
+        return golden == pgm();
+    }
+
+  private:
+    static void write_bytes(const std::string &path, const std::string &bytes) {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
 };

@@ -117,6 +117,26 @@ TEST_F(UserInterface, SetupMenuFollowsKeySequences) {
     }
 }
 
+TEST_F(UserInterface, DipSwitchesItemRunsItsScreenOnTheWorkingRows) {
+    InputPort ports[] = {{0xff, 0xff, PORT_START, nullptr, 0, 0},
+                         {0x01, 0x01, IPT_DIPSWITCH_NAME, "Demo Sounds", INPUT_CODE_NONE, INPUT_CODE_NONE},
+                         {0x01, 0x01, IPT_DIPSWITCH_SETTING, "Off", INPUT_CODE_NONE, INPUT_CODE_NONE},
+                         {0x01, 0x00, IPT_DIPSWITCH_SETTING, "On", INPUT_CODE_NONE, INPUT_CODE_NONE},
+                         {0, 0, IPT_END, nullptr, 0, 0}};
+    active_machine->input_ports = ports;
+    start_run();
+    // Into the screen, RIGHT to the next setting, TAB closes it all; TAB again reopens the screen.
+    run({{KEY_TAB}, {}, {KEY_ENTER}, {}, {KEY_RIGHT}, {}, {KEY_TAB}});
+    EXPECT_EQ(ports[1].default_value, 0x00);
+    EXPECT_EQ(ui_setup_menu_state(), 0);
+    run({{}, {KEY_TAB}});
+    EXPECT_EQ(ui_setup_menu_state(), ui_overlay_state(DIP, 1));
+    // ESC goes back to the menu on the item.
+    run({{}, {KEY_ESC}});
+    EXPECT_EQ(ui_setup_menu_state(), ui_overlay_state(DIP, 0));
+    active_machine->input_ports = nullptr;
+}
+
 TEST_F(UserInterface, ResetGameResetsTheMachine) {
     run({{KEY_TAB}, {}, {KEY_UP}, {}, {KEY_UP}, {}, {KEY_ENTER}});
     EXPECT_EQ(reset_requested, 1);
