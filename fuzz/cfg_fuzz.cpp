@@ -1,34 +1,22 @@
 // Feeds arbitrary zarv.cfg contents through the option getters and read_options, with a game section
 // and command-line words, and saves the result the way a run does.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "dos/host/allegro_start.h"
 #include "dos/options.h"
+#include "scratch_dir.h"
 
 namespace {
-
-std::string scratch_dir;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir, ignored);
-}
 
 const std::string &config_path() {
     static const std::string path = [] {
         start_allegro();
         // A file that is not UTF-8 is announced on standard output each time; keep the run quiet.
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarv-cfg-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        scratch_dir = pattern;
-        std::atexit(remove_scratch);
+        const std::string &scratch_dir = fuzz_scratch::scratch_dir("cfg");
         return scratch_dir + "/zarv.cfg";
     }();
     return path;

@@ -1,31 +1,19 @@
 // Feeds arbitrary combo files to the combo loader and plays the first combo both ways, so that every
 // step the loader writes and every step a player reads stays inside the step tables.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "drivers/neogeo_combo.h"
+#include "scratch_dir.h"
 
 namespace {
-
-std::string scratch_dir;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir, ignored);
-}
 
 const std::string &combo_path() {
     static const std::string path = [] {
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort(); // refusals are printed
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarv-combo-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        scratch_dir = pattern;
-        std::atexit(remove_scratch);
+        const std::string &scratch_dir = fuzz_scratch::scratch_dir("combo");
         return scratch_dir + "/game.cmb";
     }();
     return path;

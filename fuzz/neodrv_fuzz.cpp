@@ -1,32 +1,20 @@
 // Feeds arbitrary neogeo.drv contents to the description loader for a few names, then puts every record
 // back, so that each input starts from the built-in records.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "driver.h"
 #include "drivers/neodrv.h"
+#include "scratch_dir.h"
 
 namespace {
-
-std::string scratch_dir;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir, ignored);
-}
 
 const std::string &drv_path() {
     static const std::string path = [] {
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort(); // the loader talks a lot
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarv-drv-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        scratch_dir = pattern;
-        std::atexit(remove_scratch);
+        const std::string &scratch_dir = fuzz_scratch::scratch_dir("drv");
         return scratch_dir + "/neogeo.drv";
     }();
     return path;

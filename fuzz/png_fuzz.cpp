@@ -1,11 +1,8 @@
 // Feeds arbitrary files to the PNG reader as artwork. Most inputs are first given correct chunk CRCs, so
 // that the fuzzer reaches the chunk handling, inflation, unfiltering and pen dropping behind the check.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,23 +10,14 @@
 #include "driver.h"
 #include "osdepend.h"
 #include "png.h"
+#include "scratch_dir.h"
 #include "zip.h"
 
 namespace {
 
-std::string scratch_dir;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir, ignored);
-}
-
 const std::string &art_path() {
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarv-png-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        scratch_dir = pattern;
-        std::atexit(remove_scratch);
+        const std::string &scratch_dir = fuzz_scratch::scratch_dir("png");
         directory_options.artwork = scratch_dir;
         return scratch_dir + "/art.png";
     }();

@@ -1,31 +1,19 @@
 // Feeds arbitrary text state files to the section reader and the getters of every width: whatever the
 // file holds, reading stays inside its buffers and every destination is filled or zeroed.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "dos/options.h"
+#include "scratch_dir.h"
 #include "statefile.h"
 
 namespace {
 
-std::string scratch_dir;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir, ignored);
-}
-
 const std::string &state_path() {
     static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarv-state-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        scratch_dir = pattern;
-        std::atexit(remove_scratch);
+        const std::string &scratch_dir = fuzz_scratch::scratch_dir("state");
         directory_options.sta = scratch_dir;
         return scratch_dir + "/fuzz.sta";
     }();
