@@ -231,24 +231,13 @@ void draw_core(EmuBitmap *dest, const GfxSet *set, unsigned code, unsigned color
         if ((used & transparent) == 0 && mode != DRAW_ONLY_OVER_PEN && mode >= 0) mode = DRAW_OPAQUE;
     }
 
-    const uint32_t orientation = active_machine->orientation;
-    if (orientation & ORIENT_SWAP_XY) {
-        std::swap(x, y);
-        std::swap(flip_x, flip_y);
-    }
-    if (orientation & ORIENT_FLIP_X) x = dest->width - set->width - x;
-    if (orientation & ORIENT_FLIP_Y) y = dest->height - set->height - y;
-    const Box box = display_box(clip, dest->width, dest->height, orientation);
+    ElementPlacement at;
+    if (!place_element(dest, set->width, set->height, x, y, flip_x, flip_y, clip, &at)) return;
+    const int sx = at.sx, ex = at.ex, sy = at.sy, ey = at.ey, x0 = at.x0, y0 = at.y0;
+    flip_x = at.flip_x;
+    flip_y = at.flip_y;
 
-    const int x0 = x, y0 = y;
-    const int64_t sx = std::max({int64_t(x), int64_t(0), int64_t(box.min_x)});
-    const int64_t ex = std::min({int64_t(x) + set->width - 1, int64_t(dest->width) - 1, int64_t(box.max_x)});
-    const int64_t sy = std::max({int64_t(y), int64_t(0), int64_t(box.min_y)});
-    const int64_t ey =
-        std::min({int64_t(y) + set->height - 1, int64_t(dest->height) - 1, int64_t(box.max_y)});
-    if (sx > ex || sy > ey) return;
-
-    if (mark_dirty) osd_mark_dirty(int(sx), int(sy), int(ex), int(ey));
+    if (mark_dirty) osd_mark_dirty(sx, sy, ex, ey);
     if (mode < 0) return;
 
     // A skip value no source pixel can hold leaves nothing out; a destination pen no pixel can hold
@@ -405,6 +394,26 @@ void draw_zoomed_core(EmuBitmap *dest, const GfxSet *set, unsigned code, unsigne
 }
 
 } // namespace
+
+bool place_element(const EmuBitmap *dest, int width, int height, int x, int y, int flip_x, int flip_y,
+                   const ClipRect *clip, ElementPlacement *out) {
+    const uint32_t orientation = active_machine->orientation;
+    if (orientation & ORIENT_SWAP_XY) {
+        std::swap(x, y);
+        std::swap(flip_x, flip_y);
+    }
+    if (orientation & ORIENT_FLIP_X) x = dest->width - width - x;
+    if (orientation & ORIENT_FLIP_Y) y = dest->height - height - y;
+    const Box box = display_box(clip, dest->width, dest->height, orientation);
+
+    const int64_t sx = std::max({int64_t(x), int64_t(0), int64_t(box.min_x)});
+    const int64_t ex = std::min({int64_t(x) + width - 1, int64_t(dest->width) - 1, int64_t(box.max_x)});
+    const int64_t sy = std::max({int64_t(y), int64_t(0), int64_t(box.min_y)});
+    const int64_t ey = std::min({int64_t(y) + height - 1, int64_t(dest->height) - 1, int64_t(box.max_y)});
+    if (sx > ex || sy > ey) return false;
+    *out = {x, y, int(sx), int(ex), int(sy), int(ey), flip_x, flip_y};
+    return true;
+}
 
 GfxSet *decode_gfx_set(const uint8_t *data, const GfxPlaneLayout *layout) {
     if (layout == nullptr || layout->width > MAX_LAYOUT_SIZE || layout->height > MAX_LAYOUT_SIZE ||

@@ -63,6 +63,17 @@ void draw_gfx_element_8(EmuBitmap *dest, const GfxSet *set, unsigned code, unsig
 void draw_gfx_element_16(EmuBitmap *dest, const GfxSet *set, unsigned code, unsigned color, int flip_x,
                          int flip_y, int x, int y, const ClipRect *clip, int mode, int value, int mark_dirty);
 
+// Where an element of width x height (display orientation) drawn at x, y with its flips (game orientation)
+// lands in dest: the orientation and clipping steps that every element drawer shares.
+struct ElementPlacement {
+    int x0, y0;         // the unclipped top-left corner in display orientation
+    int sx, ex, sy, ey; // the part inside dest and the clip, inclusive
+    int flip_x, flip_y; // the flips in display orientation
+};
+// false when no pixel of the element lies inside dest and the clip.
+bool place_element(const EmuBitmap *dest, int width, int height, int x, int y, int flip_x, int flip_y,
+                   const ClipRect *clip, ElementPlacement *out);
+
 // Copies a whole bitmap as one untranslated element, without dirty marking.
 void draw_bitmap(EmuBitmap *dest, const EmuBitmap *source, int flip_x, int flip_y, int x, int y,
                  const ClipRect *clip, int mode, int value);
