@@ -19,22 +19,19 @@
 #include "log_capture.h"
 #include "osdepend.h"
 #include "png.h"
+#include "png_maker.h"
 
 using test_files::ScratchDir;
 
 namespace {
 
-// The encoder's image: the same formulas as make_png.py.
 int expected_index(int x, int y, int entries) {
-    return (3 * x + 5 * y + x * y) % entries;
+    return png_maker_index(x, y, entries);
 }
 std::vector<uint8_t> expected_palette(int entries) {
-    std::vector<uint8_t> p;
-    for (int i = 0; i < entries; i++) {
-        p.push_back(uint8_t(37 * i));
-        p.push_back(uint8_t(91 * i + 7));
-        p.push_back(uint8_t(255 - i));
-    }
+    std::vector<uint8_t> p(size_t(entries) * 3);
+    for (int i = 0; i < entries; i++)
+        png_maker_color(i, &p[3 * size_t(i)]);
     return p;
 }
 
@@ -53,11 +50,8 @@ class PngReader : public ::testing::Test {
     // Writes art.png with the encoder; the arguments follow its usage line.
     void make(int width, int height, int depth, int color_type, int entries, const char *filters,
               const std::string &damage = "") {
-        const std::string command =
-            "python3 " ZARV_SOURCE_DIR "/tests/core/make_png.py " + (dir_ / "art.png") + " " +
-            std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(depth) + " " +
-            std::to_string(color_type) + " " + std::to_string(entries) + " " + filters + " " + damage;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(
+            make_test_png(dir_ / "art.png", width, height, depth, color_type, entries, filters, damage));
     }
     std::string log_text() { return log_.text(); }
     void clear_log() { log_.clear(); }
