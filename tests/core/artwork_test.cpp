@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -176,10 +177,10 @@ struct Overlay {
         layer->pens_used = pens_used;
         layer->start_pen = start_pen;
         layer->artwork_palette = static_cast<uint8_t *>(std::calloc(size_t(pens_used) * 3, 1));
-        std::memcpy(layer->artwork_palette, rgb.data(), std::min(rgb.size(), size_t(pens_used) * 3));
+        std::copy_n(rgb.begin(), std::min(rgb.size(), size_t(pens_used) * 3), layer->artwork_palette);
         layer->transparent_pens = int(alpha.size());
         layer->transparency = static_cast<uint8_t *>(std::malloc(alpha.size() + 1));
-        std::memcpy(layer->transparency, alpha.data(), alpha.size());
+        std::copy(alpha.begin(), alpha.end(), layer->transparency);
     }
     ~Overlay() { artwork_release(layer); }
 };
