@@ -22,6 +22,7 @@
 #include "samples.h"
 #include "scheduler.h"
 #include "sound/sndintrf.h"
+#include "ui/cheatfile.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
 
@@ -290,9 +291,9 @@ int run_machine_emulation() {
         // (a quit at either skips to sound_stop) once unattended runs can answer them: the game information
         // waits for a key on every run, and a run without a window or a keyboard has none to give
         ui_run_init();
-        // cheat_init() here with game_options.cheat, once the cheat engine exists
+        if (game_options.cheat) cheat_init();
         cpu_run();
-        // cheat_stop() here when game_options.cheat is set, once the cheat engine exists
+        if (game_options.cheat) cheat_stop();
         input_settings_save();
         sound_stop();
         if (current_spec->video_stop != nullptr) current_spec->video_stop();
@@ -328,7 +329,8 @@ int frame_update() {
 int hiscores_allowed() {
     // A recording or its replay must start from the same state every time.
     if (input_record_file != nullptr || input_playback_file != nullptr) return 0;
-    // ... and 0 once cheat_was_used is set, when the cheat engine exists
+    // A score reached with cheats is not the game's to keep.
+    if (cheat_was_used) return 0;
     return 1;
 }
 
