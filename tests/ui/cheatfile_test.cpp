@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../core/fake_cpu.h"
 #include "../core/memory_fixture.h"
+#include "../core/test_machine.h"
 #include "../dos/fake_input_host.h"
 #include "../file_helpers.h"
 #include "dos/options.h"
@@ -436,6 +438,44 @@ TEST_F(CheatFileTest, HighScoresAreRefusedOnceACheatWasUsed) {
     EXPECT_EQ(hiscores_allowed(), 1);
     cheat_was_used = 1;
     EXPECT_EQ(hiscores_allowed(), 0);
+}
+
+// A run of a machine: the engine starts before the emulation and ends after it, only with the cheat option.
+TEST(CheatRun, EngineStartsAndStopsAroundTheEmulationWithTheCheatOption) {
+    static const ReadMapEntry reads[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
+    static const WriteMapEntry writes[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
+    static const RomModule roms[] = {ROM_REGION(0x10000), ROM_END()};
+    test_files::ScratchDir dir;
+    InDirectory here(dir.path());
+    test_files::write_file(dir / "CHEAT.DAT", "test:0:C000:05:000:Lives\n");
+    directory_options.cheatfile = "CHEAT.DAT";
+    for (int option : {0, 1}) {
+        FakeCpuTable table;
+        TestMachine machine{{test_cpu(CPU_Z80, 4000000)}};
+        machine.spec.cpu[0].memory_read = reads;
+        machine.spec.cpu[0].memory_write = writes;
+        machine.game.rom = roms;
+        game_options = GameOptions{};
+        game_options.cheat = int8_t(option);
+        active_machine->screen_bitmap = nullptr;
+        cheat_list_count = 0;
+        cheat_search_areas_count = 0;
+        static int frame_list_count;
+        frame_list_count = -1;
+        // During the run a search has buffers; the end of the run frees them.
+        frame_quit_hook = [] {
+            frame_list_count = cheat_list_count;
+            cheat_search_tables[CHEAT_TABLE_START].row[0] = {0, 0, 0, static_cast<uint8_t *>(std::malloc(1))};
+            return 1;
+        };
+        EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+        frame_quit_hook = nullptr;
+        EXPECT_EQ(frame_list_count, option) << "the database is loaded before the emulation runs";
+        EXPECT_EQ(cheat_search_areas_count, option);
+        EXPECT_EQ(cheat_search_tables[CHEAT_TABLE_START].row[0].buffer == nullptr, option == 1);
+        cheat_search_tables_free();
+    }
+    game_options = GameOptions{};
 }
 
 TEST(CheatFilenameDialog, AcceptedNameReplacesTheOldOneAndCancelKeepsIt) {
