@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct OsdFile;
+
 // One sample file: a 16-byte little-endian header, then the data.
 constexpr int SAMPLE_HEADER_SIZE = 16;
 inline constexpr char SAMPLE_TAG[4] = {'Z', 'A', 'R', 'V'};
@@ -31,4 +33,4 @@ void free_samples(GameSampleList *list);
 
 // Reads one opened sample file: NULL for a file of another tag, an empty sample or a damaged file (a
 // message says which), never reading or allocating more than the file holds.
-GameSample *read_sample_file(struct OsdFile *file, const char *file_name);
+GameSample *read_sample_file(OsdFile *file, const char *file_name);

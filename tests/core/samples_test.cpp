@@ -1,6 +1,6 @@
 // Sample files on disk: a set made in the test with files in a directory and in a zip archive, a shared
 // set, the gaps that missing, foreign and empty files leave, damaged headers that give a message and no
-// sample, and the list's life in a machine's run.
+// sample, and the list's life in a machine's run, where the game's sample plays through the audio output.
 #include "samples.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 
 #include "../file_helpers.h"
 #include "dos/fileio.h"
+#include "dos/host/audiokit.h"
+#include "dos/host/clock.h"
+#include "dos/options.h"
 #include "fake_cpu.h"
 #include "osdepend.h"
 #include "test_machine.h"
@@ -160,8 +163,13 @@ TEST_F(SampleFiles, DamagedFilesGiveAMessageAndNoSample) {
     free_samples(list);
 }
 
-TEST_F(SampleFiles, TheRunHoldsTheGamesSamplesUntilItsResourcesAreFreed) {
-    write_file(root / "test/a.sam", sample_file(22050, 8, "abcd"));
+std::vector<int16_t> tapped;
+void tap(const int16_t *frames, int count, int channels) {
+    tapped.insert(tapped.end(), frames, frames + count * channels);
+}
+
+TEST_F(SampleFiles, TheRunLoadsTheGamesSamplesPlaysThemAndFreesThem) {
+    write_file(root / "test/a.sam", sample_file(11025, 8, std::string(400, char(50))));
     FakeCpuTable table;
     TestMachine machine{{test_cpu(CPU_Z80, 4000000)}};
     static const ReadMapEntry reads[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
@@ -172,19 +180,44 @@ TEST_F(SampleFiles, TheRunHoldsTheGamesSamplesUntilItsResourcesAreFreed) {
     machine.spec.cpu[0].memory_write = writes;
     machine.game.rom = roms;
     machine.game.sample_names = names;
+    game_options.samplerate = 22050;
+    game_options.samplebits = 16;
+    sound_options = SoundOptions{};
+    sound_options.soundcard = audiokit_silent_device();
+    audiokit_set_output_tap(tap);
+    tapped.clear();
+    // At its first frame the game plays its first sample once, at volume 255 (16 of 64); the run goes on
+    // until the sample and as much silence again have been played, or for two seconds.
     static std::vector<int> lengths;
+    static int rate;
+    static int64_t until;
     lengths.clear();
-    machine.game.game_init = [] {
+    until = clock_ticks() + 2 * CLOCK_TICKS_PER_SECOND;
+    frame_quit_hook = [] {
         const GameSampleList *list = active_machine->sample_list;
-        if (list == nullptr) return;
-        for (int i = 0; i < list->total; i++)
-            lengths.push_back(list->sample[i] != nullptr ? list->sample[i]->length : -1);
+        if (lengths.empty() && list != nullptr) {
+            for (int i = 0; i < list->total; i++)
+                lengths.push_back(list->sample[i] != nullptr ? list->sample[i]->length : -1);
+            const GameSample *a = list->sample[0];
+            tapped.clear(); // the device's rate measurement has been mixed by now
+            if (a != nullptr) osd_play_sample_8bit(0, a->data, a->length, a->frequency, 255, 0);
+            rate = active_machine->sample_rate;
+        }
+        return tapped.size() >= 1600 || clock_ticks() > until ? 1 : 0;
     };
-    frame_quit_hook = [] { return 1; };
     EXPECT_EQ(emulate_game_entry(&machine.game), 0);
     frame_quit_hook = nullptr;
-    EXPECT_EQ(lengths, (std::vector<int>{4, -1}));
+    audiokit_set_output_tap(nullptr);
+    sound_options = SoundOptions{};
+    EXPECT_EQ(lengths, (std::vector<int>{400, -1}));
     EXPECT_EQ(active_machine->sample_list, nullptr);
+    size_t loud = 0;
+    for (int16_t sample : tapped) {
+        if (sample == 0) continue;
+        EXPECT_EQ(sample, 50 * 256 * 16 / 64);
+        loud++;
+    }
+    EXPECT_NEAR(double(loud), 400.0 * rate / 11025, 2);
 }
 
 } // namespace
