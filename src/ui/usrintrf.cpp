@@ -16,6 +16,7 @@
 #include "inputcodes.h"
 #include "machine.h"
 #include "osdepend.h"
+#include "ui/gfxviewer.h"
 #include "ui/infoscreens.h"
 #include "ui/setupscreens.h"
 #include "ui/sliders.h"
@@ -283,7 +284,11 @@ int ui_frame_update() {
         ui_draw_notice(notice_text);
         if (--notice_frames_left == 0) ui_screen_dirty = 1;
     }
-    // UI_KEY_GFX_VIEWER: sound off, ui_gfx_viewer(), sound on, here once the graphics viewer exists
+    if (osd_key_pressed_once(UI_KEY_GFX_VIEWER)) {
+        osd_enable_sound(0);
+        ui_gfx_viewer();
+        osd_enable_sound(1);
+    }
     // The Neo Geo's button 5-8 and autofire settings live in its setting ports, which the user can change
     // from the setup menu at any frame. Other machines' rows 9-12 and 22-25 are not those buttons.
     if (neogeo_machine_running()) read_autofire_combo_settings();

@@ -10,33 +10,12 @@
 
 #include "../file_helpers.h"
 #include "cpuintrf.h"
-#include "dos/frameout.h"
 #include "inputcodes.h"
 #include "machine.h"
 #include "scripted_keyboard.h"
 #include "ui_screen.h"
 
 namespace {
-
-using Keys = std::vector<int>;
-
-// Keys by the number of frames the loop has output so far (entry 0 holds until the first frame output);
-// after the script, ESC, which ends every loop.
-struct FrameScript {
-    ScriptedKeyboard keyboard;
-    std::vector<Keys> frames;
-    int first_frame = frames_shown.frames;
-
-    explicit FrameScript(std::vector<Keys> script) : frames(std::move(script)) {
-        for (int code = 1; code <= KEY_CODE_COUNT; code++)
-            osd_key_pressed_once(code);
-        keyboard.before = [this](int) {
-            const size_t n = size_t(frames_shown.frames - first_frame);
-            keyboard.hold(n < frames.size() ? frames[n] : Keys{KEY_ESC});
-        };
-    }
-    int frames_output() const { return frames_shown.frames - first_frame; }
-};
 
 class InfoScreens : public ::testing::Test {
   protected:

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "../dos/fake_input_host.h"
+#include "dos/frameout.h"
+#include "inputcodes.h"
+#include "osdepend.h"
 
 class ScriptedKeyboard final : public InputHost {
   public:
@@ -50,4 +53,24 @@ class ScriptedKeyboard final : public InputHost {
     int mouse_buttons() override { return base.mouse_buttons(); }
     void mouse_mickeys(int *dx, int *dy) override { base.mouse_mickeys(dx, dy); }
     void on_window_close(void (*action)()) override { base.on_window_close(action); }
+};
+
+using Keys = std::vector<int>;
+
+// Keys by the number of frames the loop has output so far (entry 0 holds until the first frame output);
+// after the script, ESC, which ends every loop.
+struct FrameScript {
+    ScriptedKeyboard keyboard;
+    std::vector<Keys> frames;
+    int first_frame = frames_shown.frames;
+
+    explicit FrameScript(std::vector<Keys> script) : frames(std::move(script)) {
+        for (int code = 1; code <= KEY_CODE_COUNT; code++)
+            osd_key_pressed_once(code);
+        keyboard.before = [this](int) {
+            const size_t n = size_t(frames_shown.frames - first_frame);
+            keyboard.hold(n < frames.size() ? frames[n] : Keys{KEY_ESC});
+        };
+    }
+    int frames_output() const { return frames_shown.frames - first_frame; }
 };

@@ -115,7 +115,7 @@ struct UiScreen {
     }
 
     // The bitmap as a binary PGM: cleared pixels black, the background pen dark grey, the foreground pen
-    // white, any other pen mid grey.
+    // white, any other pen a grey from its low four bits.
     std::string pgm() const {
         std::string bytes =
             "P5\n" + std::to_string(screen->width) + " " + std::to_string(screen->height) + "\n255\n";
@@ -126,7 +126,7 @@ struct UiScreen {
                 bytes += char(p == UI_TEST_FOREGROUND   ? 255
                               : p == UI_TEST_BACKGROUND ? 40
                               : p == 0                  ? 0
-                                                        : 128);
+                                                        : 64 + (p & 15) * 12);
             }
         return bytes;
     }
