@@ -39,6 +39,12 @@ DisplayOptions default_display_options() {
     return o;
 }
 
+// A clock that moves only when it is read keeps a retrace measurement exact on a loaded host.
+int64_t counting_clock() {
+    static int64_t now = 0;
+    return now += 16;
+}
+
 struct ModeFixture : ::testing::Test {
     MachineSpec spec{};
     GameEntry game{};
@@ -202,11 +208,7 @@ TEST_F(ModeChoice, VsyncAt57FramesTakesTheListsMadeForIt) {
         active_machine->sample_rate = 44100;
         display_options.vsync = 1;
         display_options.scanlines = c.scanlines;
-        // A clock that moves only when it is read keeps the retrace measurement exact on a loaded host.
-        clock_ticks_source = [] {
-            static int64_t now = 0;
-            return now += 16;
-        };
+        clock_ticks_source = counting_clock;
         EmuBitmap *b = open();
         clock_ticks_source = nullptr;
         ASSERT_NE(b, nullptr);
@@ -226,7 +228,10 @@ TEST_F(ModeChoice, RetraceTooSlowForTheGameClosesTheDisplayOnce) {
     spec.visible_area = {0, 255, 0, 223};
     spec.screen_height = 224;
     display_options.vsync = 1;
-    EXPECT_EQ(open(), nullptr);
+    clock_ticks_source = counting_clock;
+    EmuBitmap *b = open();
+    clock_ticks_source = nullptr;
+    EXPECT_EQ(b, nullptr);
     EXPECT_NE(log_text.find("-vsync option cannot be used with this display mode:\nvideo refresh frequency = "),
               std::string::npos);
     EXPECT_EQ(display_screen_bitmap(), nullptr);
