@@ -184,6 +184,16 @@ std::set<std::string> lines_held(const char *filename, const char *game) {
     return held;
 }
 
+// A file whose last line has no line end: an appended line would run on from it.
+bool last_line_open(const char *filename) {
+    FILE *file = std::fopen(filename, "rb");
+    if (file == nullptr) return false;
+    bool open = false;
+    if (std::fseek(file, -1, SEEK_END) == 0) open = std::fgetc(file) != '\n';
+    std::fclose(file);
+    return open;
+}
+
 void erase_loading_lines() {
     const int y = (cheat_area_height - cheat_line_height) / 2;
     cheat_line_erase(y, 1);
@@ -385,9 +395,11 @@ int cheat_file_save(int index) {
     if (game == nullptr || index < -1 || index >= cheat_list_count || cheat_save_file[0] == '\0') return 0;
     std::set<std::string> held;
     if (index == -1) held = lines_held(cheat_save_file, game);
+    const bool open_line = last_line_open(cheat_save_file);
     FILE *file = std::fopen(cheat_save_file, "a");
     if (file == nullptr) return 0;
     int written = 0;
+    bool line_ended = !open_line;
     const int first = index == -1 ? 0 : index, last = index == -1 ? cheat_list_count - 1 : index;
     char text[256];
     for (int i = first; i <= last; i++) {
@@ -399,6 +411,8 @@ int cheat_file_save(int index) {
             continue;
         }
         if (index == -1 && !held.insert(text).second) continue;
+        if (!line_ended && std::fputc('\n', file) == EOF) break;
+        line_ended = true;
         if (std::fputs(text, file) < 0) break;
         written++;
     }

@@ -210,6 +210,18 @@ TEST_F(CheatFileTest, SaveAllAppendsOnlyCheatsTheFileDoesNotHold) {
     EXPECT_EQ(read_file("CHEAT.DAT"), after + "test:0:00FD80:07:000:Infinite Lives\n");
 }
 
+TEST_F(CheatFileTest, SaveEndsALastLineLeftOpenBeforeAppending) {
+    put("CHEAT.DAT", "test:0:008000:01:000:Last line without its end");
+    cheat_file_load(0, "CHEAT.DAT");
+    cheat_list[0].data = 2;
+    EXPECT_EQ(cheat_file_save(0), 1);
+    EXPECT_EQ(cheat_file_save(-1), 0);
+    EXPECT_EQ(read_file("CHEAT.DAT"), "test:0:008000:01:000:Last line without its end\n"
+                                      "test:0:008000:02:000:Last line without its end\n");
+    cheat_file_load(0, "CHEAT.DAT");
+    EXPECT_EQ(cheat_list_count, 2);
+}
+
 TEST_F(CheatFileTest, SavesThatCannotBeWrittenWriteNothing) {
     put("CHEAT.DAT", database);
     cheat_init();
