@@ -22,6 +22,7 @@
 #include "samples.h"
 #include "scheduler.h"
 #include "sound/sndintrf.h"
+#include "tilemap.h"
 #include "ui/cheatfile.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
@@ -274,7 +275,7 @@ int run_machine_emulation() {
         report_failure("Unable to initialize display\n");
         return 1;
     }
-    // tilemap_module_start() here once tilemaps exist
+    tilemap_module_start();
     int result = 0;
     if (current_spec->video_start != nullptr && current_spec->video_start() != 0) {
         report_failure("Unable to start video emulation\n");
@@ -298,7 +299,7 @@ int run_machine_emulation() {
         sound_stop();
         if (current_spec->video_stop != nullptr) current_spec->video_stop();
     }
-    // tilemap_module_stop() here once tilemaps exist
+    tilemap_module_stop();
     close_display();
     return result;
 }
