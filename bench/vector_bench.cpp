@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/devices/colour_cube.h"
 #include "devices/vector.h"
 #include "dos/video.h"
 #include "driver.h"
@@ -27,14 +28,10 @@ struct Scene {
         spec.video_attributes = VIDEO_IS_VECTOR;
         current_spec = &spec;
         for (int c = 0; c < 8; c++)
-            pens[c] = uint16_t(((c & 4) ? 0xe0 : 0) | ((c & 2) ? 0x1c : 0) | ((c & 1) ? 0x03 : 0));
+            pens[c] = vectest::primary_pen(c);
         active_machine->pens = pens;
         active_machine->orientation = 0;
-        for (int p = 0; p < 256; p++) {
-            shadow_palette.rgb[p][0] = uint8_t((p >> 5) * 255 / 7);
-            shadow_palette.rgb[p][1] = uint8_t(((p >> 2) & 7) * 255 / 7);
-            shadow_palette.rgb[p][2] = uint8_t((p & 3) * 255 / 3);
-        }
+        vectest::use_colour_cube();
         game_options.antialias = int8_t(antialias);
         game_options.translucency = 1;
         game_options.beam = beam;

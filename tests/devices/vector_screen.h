@@ -10,17 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "colour_cube.h"
 #include "devices/vector.h"
 #include "dos/video.h"
 #include "driver.h"
 #include "osdepend.h"
 
 namespace vectest {
-
-// Pens of the eight primaries (bit 2 red, bit 1 green, bit 0 blue) on the 3-3-2 cube.
-inline uint8_t primary_pen(int c) {
-    return uint8_t(((c & 4) ? 0xe0 : 0) | ((c & 2) ? 0x1c : 0) | ((c & 1) ? 0x03 : 0));
-}
 
 struct Options {
     int antialias = 0;
@@ -49,11 +45,7 @@ struct VectorScreen {
             pens[c] = primary_pen(c);
         active_machine->pens = pens;
         active_machine->orientation = o.orientation;
-        for (int p = 0; p < 256; p++) {
-            shadow_palette.rgb[p][0] = uint8_t((p >> 5) * 255 / 7);
-            shadow_palette.rgb[p][1] = uint8_t(((p >> 2) & 7) * 255 / 7);
-            shadow_palette.rgb[p][2] = uint8_t((p & 3) * 255 / 3);
-        }
+        use_colour_cube();
         game_options.antialias = int8_t(o.antialias);
         game_options.translucency = int8_t(o.translucency);
         game_options.beam = o.beam;
@@ -87,17 +79,23 @@ struct VectorScreen {
         return n;
     }
 
-    // The picture as a binary PPM through the pens' colours.
-    std::string ppm() const {
-        std::string out =
-            "P6\n" + std::to_string(bitmap->width) + " " + std::to_string(bitmap->height) + "\n255\n";
-        for (int y = 0; y < bitmap->height; y++)
-            for (int x = 0; x < bitmap->width; x++)
-                for (int i = 0; i < 3; i++)
-                    out += char(shadow_palette.rgb[bitmap->line[y][x]][i]);
-        return out;
-    }
+    std::string ppm() const;
 };
+
+// An 8-bit picture as a binary PPM through the pens' colours.
+inline std::string ppm_of(const EmuBitmap *bitmap) {
+    std::string out =
+        "P6\n" + std::to_string(bitmap->width) + " " + std::to_string(bitmap->height) + "\n255\n";
+    for (int y = 0; y < bitmap->height; y++)
+        for (int x = 0; x < bitmap->width; x++)
+            for (int i = 0; i < 3; i++)
+                out += char(shadow_palette.rgb[bitmap->line[y][x]][i]);
+    return out;
+}
+
+inline std::string VectorScreen::ppm() const {
+    return ppm_of(bitmap);
+}
 
 // Point in whole game pixels.
 inline void point(int x, int y, int color, int intensity) {
@@ -116,9 +114,9 @@ inline std::string read_file(const std::string &path) {
 
 // Compares the picture with its golden file; ZARV_WRITE_GOLDEN=1 writes the file instead (then look at it
 // before committing it).
-inline void expect_golden(const VectorScreen &screen, const std::string &name) {
+inline void expect_golden(const EmuBitmap *bitmap, const std::string &name) {
     const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/fixtures/vector/" + name + ".ppm";
-    const std::string picture = screen.ppm();
+    const std::string picture = ppm_of(bitmap);
     if (const char *w = std::getenv("ZARV_WRITE_GOLDEN"); w != nullptr && std::string(w) == "1") {
         if (FILE *f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(picture.data(), 1, picture.size(), f);

@@ -58,7 +58,7 @@ TEST(VectorPicture, LinesMatchGoldenPictures) {
         if (c.clipped) vector_add_clip(8 << 16, 6 << 16, 56 << 16, 40 << 16);
         star_scene();
         vector_refresh(screen.bitmap);
-        vectest::expect_golden(screen, c.name);
+        vectest::expect_golden(screen.bitmap, c.name);
     }
 }
 
