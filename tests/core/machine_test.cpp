@@ -12,9 +12,11 @@
 #include "dos/options.h"
 #include "fake_cpu.h"
 #include "inptport.h"
+#include "log_capture.h"
 #include "memory.h"
 #include "osdepend.h"
 #include "test_machine.h"
+#include "tilemap.h"
 
 namespace {
 
@@ -301,6 +303,41 @@ TEST_F(MachineTest, RunTakesSoundSettingsAndRecordingsFromTheOptions) {
         audio_ran |= c.cpu == 1;
     EXPECT_TRUE(audio_ran);
     input_record_file = nullptr;
+}
+
+// A machine's video may keep tilemaps: they take the run's orientation and screen, and the run's end
+// deletes them, so that nothing of them is left to update afterwards.
+TEST_F(MachineTest, RunStartsTilemapsOnItsScreenAndDeletesThemAtTheEnd) {
+    machine.game.orientation = ORIENT_FLIP_X;
+    machine.spec.visible_area = {0, 299, 0, 223};
+    static int asked;
+    static CachedTilemap *layer;
+    asked = 0;
+    machine.spec.video_start = [] {
+        layer = tilemap_new(
+            [](int, int) {
+                static const uint8_t pixels[64] = {};
+                asked++;
+                tile_info.pixel_data = pixels;
+                tile_info.palette_base = nullptr;
+            },
+            TILEMAP_KIND_OPAQUE, 8, 8, 40, 28);
+        return layer != nullptr ? 0 : 1;
+    };
+    machine.spec.video_update = [](EmuBitmap *bitmap, int) {
+        tilemap_update(nullptr);
+        tilemap_render(nullptr);
+        tilemap_draw(bitmap, layer, 0);
+    };
+    LogCapture log;
+    EXPECT_EQ(run(), 0);
+    // The visible area mirrored in the 320-pixel screen the run opened.
+    EXPECT_NE(log.text().find("clip: 20,0,320,224\n"), std::string::npos) << log.text();
+    EXPECT_GT(asked, 0);
+    const int asked_in_run = asked;
+    tilemap_set_flip(nullptr, TILEMAP_MIRROR_X);
+    tilemap_update(nullptr);
+    EXPECT_EQ(asked, asked_in_run);
 }
 
 } // namespace
