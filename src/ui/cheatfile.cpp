@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cpuintrf.h"
-#include "driver.h"
 #include "dos/options.h"
+#include "driver.h"
 #include "memory.h"
 #include "ui/cheatscreen.h"
 
@@ -286,14 +286,16 @@ template <typename Access> auto with_memory_of(int cpu, Access access) {
 int cheat_read_byte(int cpu, int address) {
     if (!cheat_address_valid(cpu, address)) return 0;
     return with_memory_of(cpu, [&](const CpuCoreOps *ops) {
-        return ops != nullptr && ops->read_byte != nullptr ? int(ops->read_byte(uint32_t(address)) & 0xff) : 0;
+        return ops != nullptr && ops->read_byte != nullptr ? int(ops->read_byte(uint32_t(address)) & 0xff)
+                                                           : 0;
     });
 }
 
 void cheat_write_byte(int cpu, int address, int data) {
     if (!cheat_address_valid(cpu, address)) return;
     with_memory_of(cpu, [&](const CpuCoreOps *ops) {
-        if (ops != nullptr && ops->write_byte != nullptr) ops->write_byte(uint32_t(address), uint32_t(data & 0xff));
+        if (ops != nullptr && ops->write_byte != nullptr)
+            ops->write_byte(uint32_t(address), uint32_t(data & 0xff));
         return 0;
     });
 }

@@ -34,7 +34,7 @@ constexpr int CHEAT_TYPE_WAITING = 1000;
 struct CheatEntry {
     int cpu;     // 0 = the machine's first CPU
     int address; // in that CPU's address space
-    int data;    // the byte the cheat works with; for types 60-75: 0 in the list, the chosen value when active
+    int data; // the byte the cheat works with; for types 60-75: 0 in the list, the chosen value when active
     int type;
     int counter; // frames to wait before acting again (active list only)
     int backup;  // a byte remembered by types 8-11 and 60-65
@@ -87,7 +87,7 @@ constexpr int CHEAT_AREA_LABEL_SIZE = 24;
 struct CheatSearchArea {
     int selected;
     char label[CHEAT_AREA_LABEL_SIZE]; // start " -> " end in the CPU's address format
-    int map_code;                      // MAP_RAM, MAP_ROM, MAP_RAMROM, MAP_BANK1-8, MAP_NOP or CHEAT_AREA_HANDLER
+    int map_code; // MAP_RAM, MAP_ROM, MAP_RAMROM, MAP_BANK1-8, MAP_NOP or CHEAT_AREA_HANDLER
 };
 extern CheatSearchArea cheat_search_areas[CHEAT_SEARCH_AREAS_MAX];
 extern int cheat_search_areas_count;
@@ -103,11 +103,11 @@ struct CheatSearchTable {
 };
 // The five tables: same rows, different buffers.
 enum CheatSearchTableId : int {
-    CHEAT_TABLE_START = 0,     // the bytes at the start of the search
-    CHEAT_TABLE_LAST,          // the bytes at the last check
-    CHEAT_TABLE_FLAGS,         // non-zero = still a candidate (the bit search: the bits still candidates)
-    CHEAT_TABLE_LAST_BACKUP,   // the last table before the latest step
-    CHEAT_TABLE_FLAGS_BACKUP,  // the flags before the latest step
+    CHEAT_TABLE_START = 0,    // the bytes at the start of the search
+    CHEAT_TABLE_LAST,         // the bytes at the last check
+    CHEAT_TABLE_FLAGS,        // non-zero = still a candidate (the bit search: the bits still candidates)
+    CHEAT_TABLE_LAST_BACKUP,  // the last table before the latest step
+    CHEAT_TABLE_FLAGS_BACKUP, // the flags before the latest step
     CHEAT_TABLE_COUNT,
 };
 extern CheatSearchTable cheat_search_tables[CHEAT_TABLE_COUNT];
@@ -152,10 +152,10 @@ extern int cheat_show_cpu;
 // Why a database line was or was not taken.
 enum CheatLineResult : int {
     CHEAT_LINE_TAKEN = 0,
-    CHEAT_LINE_COMMENT,     // starts with ';'
-    CHEAT_LINE_OTHER_GAME,  // not "<running game>:"
-    CHEAT_LINE_SOLOGAME,    // a line for another player, skipped with Sologame on
-    CHEAT_LINE_TOO_LONG,    // longer than CHEAT_LINE_MAX characters
+    CHEAT_LINE_COMMENT,    // starts with ';'
+    CHEAT_LINE_OTHER_GAME, // not "<running game>:"
+    CHEAT_LINE_SOLOGAME,   // a line for another player, skipped with Sologame on
+    CHEAT_LINE_TOO_LONG,   // longer than CHEAT_LINE_MAX characters
     CHEAT_LINE_TOO_FEW_FIELDS,
     CHEAT_LINE_BAD_NUMBER,  // cpu, address, data or type is not a number of its form
     CHEAT_LINE_BAD_DATA,    // data is not a byte

@@ -226,8 +226,8 @@ int cheat_edit_line(int x, int y, char *text, int maximum, int hex) {
         char glyph[2] = {0, 0};
         for (int i = 0; i <= length; i++) {
             glyph[0] = i < length ? buffer[size_t(i)] : ' ';
-            draw_one(glyph, i == cursor ? UI_COLOR_INVERSE : UI_COLOR_NORMAL, left + i * cheat_column_width, y,
-                     0);
+            draw_one(glyph, i == cursor ? UI_COLOR_INVERSE : UI_COLOR_NORMAL, left + i * cheat_column_width,
+                     y, 0);
         }
         draw_version_mark();
         const int key = cheat_wait_key();
@@ -244,7 +244,8 @@ int cheat_edit_line(int x, int y, char *text, int maximum, int hex) {
             break;
         case KEY_BKSPACE:
             if (length > 0 && cursor > 0) {
-                std::memmove(&buffer[size_t(cursor) - 1], &buffer[size_t(cursor)], size_t(length - cursor) + 1);
+                std::memmove(&buffer[size_t(cursor) - 1], &buffer[size_t(cursor)],
+                             size_t(length - cursor) + 1);
                 length--;
                 cursor--;
             }
@@ -259,7 +260,8 @@ int cheat_edit_line(int x, int y, char *text, int maximum, int hex) {
             break;
         case KEY_INS:
             if (length < maximum && cursor < length) {
-                std::memmove(&buffer[size_t(cursor) + 1], &buffer[size_t(cursor)], size_t(length - cursor) + 1);
+                std::memmove(&buffer[size_t(cursor) + 1], &buffer[size_t(cursor)],
+                             size_t(length - cursor) + 1);
                 buffer[size_t(cursor)] = ' ';
                 length++;
             }

@@ -30,8 +30,10 @@ using test_files::read_file;
 
 // CPU 0: 68000-like, ROM below 0x8000, RAM above, a handler at 0x200000. CPU 1: Z80-like, all RAM.
 const ReadMapEntry reads0[] = {{0x000000, 0x00ffff, MAP_RAM}, {MAP_END}};
-const WriteMapEntry writes0[] = {
-    {0x000000, 0x007fff, MAP_ROM}, {0x008000, 0x00ffff, MAP_RAM}, {0x200000, 0x2000ff, probe_write<1>}, {MAP_END}};
+const WriteMapEntry writes0[] = {{0x000000, 0x007fff, MAP_ROM},
+                                 {0x008000, 0x00ffff, MAP_RAM},
+                                 {0x200000, 0x2000ff, probe_write<1>},
+                                 {MAP_END}};
 const ReadMapEntry reads1[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
 const WriteMapEntry writes1[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
 
@@ -47,8 +49,9 @@ class InDirectory {
 
 class CheatFileTest : public ::testing::Test {
   protected:
-    MemoryMachine machine{{memory_cpu(CPU_68000, 0, reads0, writes0), memory_cpu(CPU_Z80, 1, reads1, writes1)},
-                          {0x10000, 0x10000}};
+    MemoryMachine machine{
+        {memory_cpu(CPU_68000, 0, reads0, writes0), memory_cpu(CPU_Z80, 1, reads1, writes1)},
+        {0x10000, 0x10000}};
     test_files::ScratchDir dir;
     InDirectory here{dir.path()};
 
@@ -86,36 +89,79 @@ TEST_F(CheatFileTest, LinesParseOverTheirEdgeCases) {
     const std::string line89 = "test:0:008000:05:000:" + std::string(68, 'x'); // 89 characters
     const std::string line90 = line89 + "y";
     const LineCase cases[] = {
-        {"plain cheat without more", "test:0:1234:05:000:Lives\n", 0, CHEAT_LINE_TAKEN,
+        {"plain cheat without more",
+         "test:0:1234:05:000:Lives\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x1234, 5, 0, 0, 0, 0, 255, "Lives", ""}},
-        {"user value type keeps data as its maximum", "test:0:8000:09:061:Pick\n", 0, CHEAT_LINE_TAKEN,
+        {"user value type keeps data as its maximum",
+         "test:0:8000:09:061:Pick\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x8000, 0, 61, 0, 0, 0, 9, "Pick", ""}},
-        {"types 62 65 72 75 start at 1", "test:0:8000:0A:072:Pick\n", 0, CHEAT_LINE_TAKEN,
+        {"types 62 65 72 75 start at 1",
+         "test:0:8000:0A:072:Pick\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x8000, 0, 72, 0, 0, 1, 10, "Pick", ""}},
-        {"more text and second CPU", "test:1:C000:03:002:Lives:Player one\n", 0, CHEAT_LINE_TAKEN,
+        {"more text and second CPU",
+         "test:1:C000:03:002:Lives:Player one\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {1, 0xc000, 3, 2, 0, 0, 0, 255, "Lives", "Player one"}},
-        {"an empty field shifts the ones after it", "test::0:1234:05:000:Lives\n", 0, CHEAT_LINE_TAKEN,
+        {"an empty field shifts the ones after it",
+         "test::0:1234:05:000:Lives\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x1234, 5, 0, 0, 0, 0, 255, "Lives", ""}},
-        {"a name that is only a line end is empty", "test:0:1234:05:000:\n", 0, CHEAT_LINE_TAKEN,
+        {"a name that is only a line end is empty",
+         "test:0:1234:05:000:\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x1234, 5, 0, 0, 0, 0, 255, "", ""}},
-        {"CR LF line end", "test:0:1234:05:000:Lives:More\r\n", 0, CHEAT_LINE_TAKEN,
+        {"CR LF line end",
+         "test:0:1234:05:000:Lives:More\r\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x1234, 5, 0, 0, 0, 0, 255, "Lives", "More"}},
-        {"lower-case hexadecimal", "test:0:fd80:ff:001:Lives\n", 0, CHEAT_LINE_TAKEN,
+        {"lower-case hexadecimal",
+         "test:0:fd80:ff:001:Lives\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0xfd80, 0xff, 1, 0, 0, 0, 255, "Lives", ""}},
-        {"comment gets address and data 0, any CPU", "test:5:1234:05:999:A comment\n", 0, CHEAT_LINE_TAKEN,
+        {"comment gets address and data 0, any CPU",
+         "test:5:1234:05:999:A comment\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {5, 0, 0, 999, 0, 0, 0, 255, "A comment", ""}},
-        {"watch entry gets data 0", "test:1:C010:44:998:Watch\n", 0, CHEAT_LINE_TAKEN,
+        {"watch entry gets data 0",
+         "test:1:C010:44:998:Watch\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {1, 0xc010, 0, 998, 0, 0, 0, 255, "Watch", ""}},
-        {"Sologame keeps Pl2", "test:0:1234:05:000:Lives Pl2\n", 1, CHEAT_LINE_TAKEN,
+        {"Sologame keeps Pl2",
+         "test:0:1234:05:000:Lives Pl2\n",
+         1,
+         CHEAT_LINE_TAKEN,
          {0, 0x1234, 5, 0, 0, 0, 0, 255, "Lives Pl2", ""}},
-        {"without Sologame PL2 is taken", "test:0:1234:05:000:Lives PL2\n", 0, CHEAT_LINE_TAKEN,
+        {"without Sologame PL2 is taken",
+         "test:0:1234:05:000:Lives PL2\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0x1234, 5, 0, 0, 0, 0, 255, "Lives PL2", ""}},
         {"Sologame skips PL2", "test:0:1234:05:000:Lives PL2\n", 1, CHEAT_LINE_SOLOGAME, {}},
         {"Sologame skips pl2", "test:0:1234:05:000:Lives pl2\n", 1, CHEAT_LINE_SOLOGAME, {}},
-        {"Sologame skips 4UP in the more text", "test:0:1234:05:000:Lives:for 4UP\n", 1, CHEAT_LINE_SOLOGAME, {}},
+        {"Sologame skips 4UP in the more text",
+         "test:0:1234:05:000:Lives:for 4UP\n",
+         1,
+         CHEAT_LINE_SOLOGAME,
+         {}},
         {"comment line", ";test:0:1234:05:000:Lives\n", 0, CHEAT_LINE_COMMENT, {}},
         {"another game", "other:0:1234:05:000:Lives\n", 0, CHEAT_LINE_OTHER_GAME, {}},
-        {"a longer name that starts with the game's", "testing:0:1234:05:000:Lives\n", 0, CHEAT_LINE_OTHER_GAME,
+        {"a longer name that starts with the game's",
+         "testing:0:1234:05:000:Lives\n",
+         0,
+         CHEAT_LINE_OTHER_GAME,
          {}},
         {"a shorter name", "tes:0:1234:05:000:Lives\n", 0, CHEAT_LINE_OTHER_GAME, {}},
         {"game name in another case", "TEST:0:1234:05:000:Lives\n", 0, CHEAT_LINE_OTHER_GAME, {}},
@@ -131,7 +177,10 @@ TEST_F(CheatFileTest, LinesParseOverTheirEdgeCases) {
         {"a watch for a CPU the machine lacks", "test:3:1234:00:998:Watch\n", 0, CHEAT_LINE_NO_SUCH_CPU, {}},
         {"past the 16-bit bus", "test:1:10000:05:000:Lives\n", 0, CHEAT_LINE_BAD_ADDRESS, {}},
         {"past the 24-bit bus", "test:0:1000000:05:000:Lives\n", 0, CHEAT_LINE_BAD_ADDRESS, {}},
-        {"the last address of the 24-bit bus", "test:0:FFFFFF:05:000:Lives\n", 0, CHEAT_LINE_TAKEN,
+        {"the last address of the 24-bit bus",
+         "test:0:FFFFFF:05:000:Lives\n",
+         0,
+         CHEAT_LINE_TAKEN,
          {0, 0xffffff, 5, 0, 0, 0, 0, 255, "Lives", ""}},
         {"89 characters keep the whole name", line89.c_str(), 0, CHEAT_LINE_TAKEN, {}},
         {"90 characters", line90.c_str(), 0, CHEAT_LINE_TOO_LONG, {}},
@@ -191,15 +240,15 @@ TEST_F(CheatFileTest, SaveAllAppendsOnlyCheatsTheFileDoesNotHold) {
     put("CHEAT.DAT", database);
     cheat_init();
     // The file holds two of the cheats already, one of them in another spelling.
-    const std::string held = "; mine\ntest:0:fd80:9:0:Infinite Lives\nother:0:1:1:0:x\ntest:0:008002:80:021:Bit once\n";
+    const std::string held =
+        "; mine\ntest:0:fd80:9:0:Infinite Lives\nother:0:1:1:0:x\ntest:0:008002:80:021:Bit once\n";
     put("CHEAT.DAT", held);
     EXPECT_EQ(cheat_file_save(-1), 5);
-    EXPECT_EQ(read_file("CHEAT.DAT"), held +
-                                          "test:1:C000:03:002:Lives every second:Player one\n"
-                                          "test:0:008001:09:061:Choose lives\n"
-                                          "test:0:000000:00:999:Some comment\n"
-                                          "test:1:C010:00:998:Watch me\n"
-                                          "test:0:008003:05:500:Continued\n");
+    EXPECT_EQ(read_file("CHEAT.DAT"), held + "test:1:C000:03:002:Lives every second:Player one\n"
+                                             "test:0:008001:09:061:Choose lives\n"
+                                             "test:0:000000:00:999:Some comment\n"
+                                             "test:1:C010:00:998:Watch me\n"
+                                             "test:0:008003:05:500:Continued\n");
     const std::string after = read_file("CHEAT.DAT");
     EXPECT_EQ(cheat_file_save(-1), 0);
     // A copy in the list is the same cheat: written once.
@@ -291,18 +340,18 @@ TEST_F(CheatFileTest, LoadReplacesOrAppendsAndStopsAtAFullList) {
 
 TEST_F(CheatFileTest, BadLinesAreSkippedWithTheirReason) {
     put("CHEAT.DAT", "test:0:008000:01:000:Good one\n"
-                            "test:2:008000:01:000:Third CPU\n"
-                            "test:1:12345:01:000:Past the bus\n"
-                            "other:9:zz:zz:zz:Not ours, not checked\n"
-                            "test:0:008000:01\n"
-                            "test:0:00800Q:01:000:Bad address\n"
-                            "test:0:008000:100:000:Big value\n"
-                            "test:0:008000:01:000:" +
-                                std::string(80, 'x') +
-                                "\n"
-                                "test:0:008000:02:000:Good two PL2\n"
-                                "; test:0:0:0:0:commented out\n"
-                                "test:0:008000:03:000:Good three");
+                     "test:2:008000:01:000:Third CPU\n"
+                     "test:1:12345:01:000:Past the bus\n"
+                     "other:9:zz:zz:zz:Not ours, not checked\n"
+                     "test:0:008000:01\n"
+                     "test:0:00800Q:01:000:Bad address\n"
+                     "test:0:008000:100:000:Big value\n"
+                     "test:0:008000:01:000:" +
+                         std::string(80, 'x') +
+                         "\n"
+                         "test:0:008000:02:000:Good two PL2\n"
+                         "; test:0:0:0:0:commented out\n"
+                         "test:0:008000:03:000:Good three");
     cheat_sologame = 1;
     test_files::ConsoleCapture console;
     cheat_file_load(0, "CHEAT.DAT");

@@ -76,13 +76,33 @@ TEST(CheatKeys, TablesGiveTheUsLayoutAndTheKeypadInBoth) {
         char unshifted, shifted;
     };
     const Case cases[] = {
-        {KEY_A, 'a', 'A'},       {KEY_Z, 'z', 'Z'},       {KEY_1, '1', '!'},       {KEY_0, '0', ')'},
-        {KEY_MINUS, '-', '_'},   {KEY_EQUAL, '=', '+'},   {KEY_OPBRACE, '[', '{'}, {KEY_COLON, ';', ':'},
-        {KEY_QUOTE, '\'', '"'},  {KEY_TILDE, '`', '~'},   {KEY_SLASH, '/', '?'},   {KEY_COMMA, ',', '<'},
-        {KEY_SPACE, ' ', ' '},   {KEY_5_PAD, '5', '5'},   {KEY_0_PAD, '0', '0'},   {KEY_9_PAD, '9', '9'},
-        {KEY_PLUS_PAD, '+', '+'}, {KEY_MINUS_PAD, '-', '-'}, {KEY_SLASH_PAD, '/', '/'},
-        {KEY_ASTERISK_PAD, '*', '*'}, {KEY_EQUAL_PAD, '=', '='}, {KEY_F1, 0, 0}, {KEY_ENTER, 0, 0},
-        {KEY_DOT_PAD, 0, 0},     {KEY_LSHIFT, 0, 0},      {0, 0, 0},               {116, 0, 0},
+        {KEY_A, 'a', 'A'},
+        {KEY_Z, 'z', 'Z'},
+        {KEY_1, '1', '!'},
+        {KEY_0, '0', ')'},
+        {KEY_MINUS, '-', '_'},
+        {KEY_EQUAL, '=', '+'},
+        {KEY_OPBRACE, '[', '{'},
+        {KEY_COLON, ';', ':'},
+        {KEY_QUOTE, '\'', '"'},
+        {KEY_TILDE, '`', '~'},
+        {KEY_SLASH, '/', '?'},
+        {KEY_COMMA, ',', '<'},
+        {KEY_SPACE, ' ', ' '},
+        {KEY_5_PAD, '5', '5'},
+        {KEY_0_PAD, '0', '0'},
+        {KEY_9_PAD, '9', '9'},
+        {KEY_PLUS_PAD, '+', '+'},
+        {KEY_MINUS_PAD, '-', '-'},
+        {KEY_SLASH_PAD, '/', '/'},
+        {KEY_ASTERISK_PAD, '*', '*'},
+        {KEY_EQUAL_PAD, '=', '='},
+        {KEY_F1, 0, 0},
+        {KEY_ENTER, 0, 0},
+        {KEY_DOT_PAD, 0, 0},
+        {KEY_LSHIFT, 0, 0},
+        {0, 0, 0},
+        {116, 0, 0},
     };
     for (const Case &k : cases) {
         EXPECT_EQ(cheat_key_char(0, k.scan), k.unshifted) << "scan " << k.scan;
@@ -113,25 +133,63 @@ TEST_F(CheatScreenTest, LineEditorOverKeySequences) {
         {"typing appends", "", 29, 0, {}, {KEY_A, KEY_B, KEY_1, KEY_SPACE, KEY_ENTER}, 1, "ab1 "},
         {"shift gives the shifted table", "", 29, 0, {KEY_LSHIFT}, {KEY_A, KEY_1, KEY_ENTER}, 1, "A!"},
         {"caps lock held gives the shifted table", "", 29, 0, {KEY_CAPSLOCK}, {KEY_Q, KEY_ENTER}, 1, "Q"},
-        {"hex takes digits and A-F in upper case, not G", "", 8, 1, {}, {KEY_1, KEY_A, KEY_G, KEY_F, KEY_ENTER},
-         1, "1AF"},
+        {"hex takes digits and A-F in upper case, not G",
+         "",
+         8,
+         1,
+         {},
+         {KEY_1, KEY_A, KEY_G, KEY_F, KEY_ENTER},
+         1,
+         "1AF"},
         {"hex ignores shift on the digits", "", 8, 1, {KEY_LSHIFT}, {KEY_1, KEY_0, KEY_ENTER}, 1, "10"},
         {"hex takes no keypad digits", "", 8, 1, {}, {KEY_1_PAD, KEY_2, KEY_ENTER}, 1, "2"},
         {"a full text takes no more characters", "abc", 3, 0, {}, {KEY_D, KEY_ENTER}, 1, "abc"},
         {"a full text is not typed over", "abc", 3, 0, {}, {KEY_HOME, KEY_X, KEY_ENTER}, 1, "abc"},
-        {"typing replaces the character under the cursor", "abc", 5, 0, {}, {KEY_HOME, KEY_X, KEY_ENTER}, 1,
+        {"typing replaces the character under the cursor",
+         "abc",
+         5,
+         0,
+         {},
+         {KEY_HOME, KEY_X, KEY_ENTER},
+         1,
          "xbc"},
         {"INS at the end does nothing", "ab", 5, 0, {}, {KEY_INS, KEY_ENTER}, 1, "ab"},
         {"INS inserts a blank at the cursor", "ab", 5, 0, {}, {KEY_HOME, KEY_INS, KEY_ENTER}, 1, " ab"},
         {"INS in a full text does nothing", "abc", 3, 0, {}, {KEY_HOME, KEY_INS, KEY_ENTER}, 1, "abc"},
-        {"BKSPACE removes the character before the cursor", "abc", 5, 0, {}, {KEY_LEFT, KEY_BKSPACE, KEY_ENTER},
-         1, "ac"},
+        {"BKSPACE removes the character before the cursor",
+         "abc",
+         5,
+         0,
+         {},
+         {KEY_LEFT, KEY_BKSPACE, KEY_ENTER},
+         1,
+         "ac"},
         {"BKSPACE at the start does nothing", "abc", 5, 0, {}, {KEY_HOME, KEY_BKSPACE, KEY_ENTER}, 1, "abc"},
         {"DEL clears the text", "abc", 5, 0, {}, {KEY_DEL, KEY_Z, KEY_ENTER}, 1, "z"},
-        {"RIGHT stops after the last character", "ab", 5, 0, {},
-         {KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_C, KEY_ENTER}, 1, "abc"},
-        {"LEFT stops at the start", "ab", 5, 0, {}, {KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_C, KEY_ENTER}, 1, "cb"},
-        {"END goes after the last character", "ab", 5, 0, {}, {KEY_HOME, KEY_END, KEY_C, KEY_ENTER}, 1, "abc"},
+        {"RIGHT stops after the last character",
+         "ab",
+         5,
+         0,
+         {},
+         {KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_C, KEY_ENTER},
+         1,
+         "abc"},
+        {"LEFT stops at the start",
+         "ab",
+         5,
+         0,
+         {},
+         {KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_C, KEY_ENTER},
+         1,
+         "cb"},
+        {"END goes after the last character",
+         "ab",
+         5,
+         0,
+         {},
+         {KEY_HOME, KEY_END, KEY_C, KEY_ENTER},
+         1,
+         "abc"},
         {"keys without a character are waited out", "", 5, 0, {}, {KEY_F1, KEY_UP, KEY_A, KEY_ENTER}, 1, "a"},
         {"ESC leaves the text as it was", "abc", 5, 0, {}, {KEY_D, KEY_ESC}, 2, "abc"},
         {"TAB cancels too", "abc", 5, 0, {}, {KEY_DEL, KEY_TAB}, 2, "abc"},
@@ -186,8 +244,9 @@ TEST_F(CheatScreenTest, NumberEditorOverKeySequences) {
     };
     for (const ValueCase &k : cases) {
         press(k.keys);
-        EXPECT_EQ(cheat_edit_value(k.value, k.bcd, k.zero_based, k.wrap, 0, k.minimum, k.maximum, "%d", "", 0, h),
-                  k.result)
+        EXPECT_EQ(
+            cheat_edit_value(k.value, k.bcd, k.zero_based, k.wrap, 0, k.minimum, k.maximum, "%d", "", 0, h),
+            k.result)
             << k.name;
     }
 }
@@ -235,7 +294,11 @@ struct MenuTest : CheatScreenTest {
 
 TEST_F(MenuTest, LayoutStepsLinesAndSeparatorsAndCentresEachItem) {
     ASSERT_EQ(count, 6);
-    const int ys[6] = {10, 10 + h / 2, 10 + h / 2 + h + 2, 10 + h / 2 + 2 * (h + 2), 10 + h / 2 * 2 + 2 * (h + 2),
+    const int ys[6] = {10,
+                       10 + h / 2,
+                       10 + h / 2 + h + 2,
+                       10 + h / 2 + 2 * (h + 2),
+                       10 + h / 2 * 2 + 2 * (h + 2),
                        10 + h / 2 * 2 + 3 * (h + 2)};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(items[i].y, ys[i]) << i;
@@ -286,7 +349,7 @@ TEST(CheatBcd, ValidBytesHaveTwoDecimalDigits) {
         int value;
         bool bcd;
     };
-    const Case cases[] = {{0x00, true}, {0x09, true}, {0x0a, false}, {0x10, true}, {0x99, true},
+    const Case cases[] = {{0x00, true},  {0x09, true},  {0x0a, false}, {0x10, true},  {0x99, true},
                           {0x9a, false}, {0xa0, false}, {0x5f, false}, {0x100, false}};
     for (const Case &k : cases)
         EXPECT_EQ(cheat_is_bcd(k.value), k.bcd) << std::hex << k.value;
@@ -299,7 +362,7 @@ TEST(CheatAddressFormat, DigitsFollowTheBusWidthAndTheLabelLinesThemUp) {
     };
     const Case cases[] = {
         {24, "%06X", "Addr:      %06X"}, {16, "%04X", "Addr:      %04X"}, {32, "%08X", "Addr:      %08X"},
-        {20, "%05X", "Addr:      %05X"}, {8, "%X", "Addr:        %X"},   {13, "%04X", "Addr:      %04X"},
+        {20, "%05X", "Addr:      %05X"}, {8, "%X", "Addr:        %X"},    {13, "%04X", "Addr:      %04X"},
     };
     for (const Case &k : cases) {
         FakeCpuTable table;
