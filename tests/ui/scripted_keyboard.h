@@ -1,5 +1,6 @@
 // A keyboard for the user interface's modal loops: the keys of a fake host, changed by a script as the loop
-// goes. `before` and `after` run around every key question the platform asks of it.
+// goes. `before` and `after` run around every key question the platform asks of it, `before_read` before
+// every key a modal screen reads.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,8 @@ class ScriptedKeyboard final : public InputHost {
   public:
     FakeInputHost base; // the keys, and every device but the keys
     std::function<void(int scan)> before, after;
+    // Runs before each key a modal screen waits for, when the screen has drawn itself.
+    std::function<void()> before_read;
 
     ScriptedKeyboard() { set_input_host(this); }
     ~ScriptedKeyboard() override { set_input_host(nullptr); }
@@ -32,7 +35,10 @@ class ScriptedKeyboard final : public InputHost {
     int install_keyboard() override { return base.install_keyboard(); }
     void remove_keyboard() override { base.remove_keyboard(); }
     void clear_key_buffer() override { base.clear_key_buffer(); }
-    int read_key() override { return base.read_key(); }
+    int read_key() override {
+        if (before_read) before_read();
+        return base.read_key();
+    }
     void set_leds(int flags) override { base.set_leds(flags); }
     int load_joystick_calibration() override { return base.load_joystick_calibration(); }
     bool joystick_driver_is(uint32_t driver) override { return base.joystick_driver_is(driver); }
