@@ -16,6 +16,7 @@
 #include "inputcodes.h"
 #include "machine.h"
 #include "osdepend.h"
+#include "ui/cheatmenu.h"
 #include "ui/gfxviewer.h"
 #include "ui/infoscreens.h"
 #include "ui/setupscreens.h"
@@ -96,7 +97,7 @@ void run_cheat_menu() {
     // The ENTER that chose the item must not act inside the cheat menu.
     while (osd_key_down(UI_KEY_SELECT) && !osd_window_closed())
         osd_update_frame();
-    // cheat_main_menu() here once the cheat menu exists
+    cheat_main_menu();
     osd_enable_sound(1);
 }
 
@@ -274,7 +275,7 @@ int ui_frame_update() {
         }
     }
     if (osd_key_pressed_repeat(UI_KEY_SNAPSHOT, 1)) osd_save_snapshot();
-    // cheat_frame_update() here with game_options.cheat, once the cheat engine exists
+    if (game_options.cheat) cheat_frame_update();
     if (osd_key_pressed_once(UI_KEY_QUIT)) return 1;
     if (step_setup_menu() != 0) return 1;
     step_sliders();
