@@ -190,8 +190,11 @@ void artwork_copy_into_black(EmuBitmap *dest, const EmuBitmap *source, int x, in
     for (int row = at.sy; row <= at.ey; row++) {
         uint8_t *d = dest->line[row];
         const uint8_t *s = source->line[row - at.y0] - at.x0;
-        for (int col = at.sx; col <= at.ex; col++)
-            if (black_pen_table[d[col]]) d[col] = s[col];
+        // A select rather than a branch: black and lit pixels mix at random in a picture.
+        for (int col = at.sx; col <= at.ex; col++) {
+            const uint8_t keep = uint8_t(black_pen_table[d[col]] - 1); // 0xff unless black
+            d[col] = uint8_t((d[col] & keep) | (s[col] & ~keep));
+        }
     }
 }
 
@@ -218,25 +221,45 @@ void draw_gfx_element_with_backdrop(EmuBitmap *dest, const GfxSet *set, unsigned
         const uint8_t *s = set->pixels->line[int(code) * set->height + element_row];
         int sx = at.flip_x ? set->width - 1 - (at.sx - at.x0) : at.sx - at.x0;
         uint8_t *d = dest->line[row];
-        // A backdrop smaller than the destination shows nothing beyond its edges.
+        // A backdrop smaller than the destination shows nothing beyond its edges: black pens stay there.
         const uint8_t *b = row < backdrop->height ? backdrop->line[row] : nullptr;
-        for (int col = at.sx; col <= at.ex; col++, sx += step_x) {
+        const int backdrop_end = b != nullptr ? std::min(at.ex + 1, backdrop->width) : at.sx;
+        int col = at.sx;
+        for (; col < backdrop_end; col++, sx += step_x) {
             const unsigned pen = pens != nullptr ? pens[s[sx]] : s[sx];
-            const bool black = pen < 256 && black_pen_table[pen];
-            d[col] = black && b != nullptr && col < backdrop->width ? b[col] : uint8_t(pen);
+            const uint8_t keep = pen < 256 ? uint8_t(black_pen_table[pen] - 1) : 0xff;
+            d[col] = uint8_t((pen & keep) | (b[col] & ~keep));
         }
+        for (; col <= at.ex; col++, sx += step_x)
+            d[col] = uint8_t(pens != nullptr ? pens[s[sx]] : s[sx]);
     }
 }
 
 void artwork_overlay_lit_pixels(EmuBitmap *dest, const ArtworkLayer *layer) {
     if (dest == nullptr || layer == nullptr || layer->shown == nullptr || dest->depth != 8) return;
     const uint8_t unlit = background_pen();
+    constexpr uint64_t LOW_7_BITS = 0x7f7f7f7f7f7f7f7full;
+    const uint64_t unlit_bytes = 0x0101010101010101ull * unlit;
     const int width = std::min(layer->shown->width, dest->width);
     const int height = std::min(layer->shown->height, dest->height);
     for (int y = 0; y < height; y++) {
         uint8_t *d = dest->line[y];
         const uint8_t *s = layer->shown->line[y];
-        for (int x = 0; x < width; x++)
+        // Eight pixels at a time with a mask of the lit bytes: lit and unlit pixels mix at random, so a
+        // branch per pixel would be mispredicted half the time.
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t dw, sw;
+            std::memcpy(&dw, d + x, 8);
+            std::memcpy(&sw, s + x, 8);
+            const uint64_t diff = dw ^ unlit_bytes;
+            // The top bit of each byte is set when that byte of diff is not zero.
+            const uint64_t nonzero = (((diff & LOW_7_BITS) + LOW_7_BITS) | diff) & ~LOW_7_BITS;
+            const uint64_t lit = (nonzero >> 7) * 0xff;
+            dw = (sw & lit) | (dw & ~lit);
+            std::memcpy(d + x, &dw, 8);
+        }
+        for (; x < width; x++)
             if (d[x] != unlit) d[x] = s[x];
     }
 }

@@ -346,6 +346,31 @@ TEST_F(Artwork, OverlayColoursOnlyTheLitPixelsItCovers) {
     EXPECT_EQ(rows_of(dest), (std::vector<std::string>{"2679", "1222"}));
     osd_free_bitmap(dest);
     osd_free_bitmap(layer.shown);
+
+    // Rows long enough to be blended several pixels at a time, with pens around the unlit one and at the
+    // byte's edges.
+    const uint8_t values[] = {0x00, 0x01, 0x7f, 0x80, 0x81, 0xfe, 0xff};
+    for (uint16_t unlit : {0x00, 0x80, 0xff}) {
+        SCOPED_TRACE(unlit);
+        pens[0] = unlit;
+        dest = osd_alloc_bitmap(21, 3, 8);
+        layer.shown = osd_alloc_bitmap(21, 3, 8);
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 21; x++) {
+                dest->line[y][x] = values[(x * 5 + y * 3) % 7];
+                layer.shown->line[y][x] = uint8_t(0x40 + x + 21 * y);
+            }
+        artwork_overlay_lit_pixels(dest, &layer);
+        int wrong = 0;
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 21; x++) {
+                const uint8_t before = values[(x * 5 + y * 3) % 7];
+                wrong += dest->line[y][x] != (before == unlit ? before : uint8_t(0x40 + x + 21 * y));
+            }
+        EXPECT_EQ(wrong, 0);
+        osd_free_bitmap(dest);
+        osd_free_bitmap(layer.shown);
+    }
     active_machine->pens = saved_pens;
 }
 
