@@ -344,21 +344,33 @@ void fetch_tile(CachedTilemap *tm, int col, int row) {
     tm->tile_dirty[i] = 0;
 }
 
+// Row y of tile i as it lies in the pixmap: its raw pen values with the tile's flips applied.
+inline void tile_row(const CachedTilemap *tm, int i, int y, uint8_t *raw) {
+    const int s = tm->tile_width;
+    const uint8_t flags = tm->flags[i];
+    const uint8_t *in = tm->pixel_data[i] + size_t(flags & TILE_FLIP_Y ? s - 1 - y : y) * size_t(s);
+    if (flags & TILE_FLIP_X)
+        for (int x = 0; x < s; x++)
+            raw[x] = in[s - 1 - x];
+    else
+        std::memcpy(raw, in, size_t(s));
+}
+
 // The tile's pixels into the pixmap as the low bytes of their pens (the raw values when the tile has no
 // pens to look them up in).
 void draw_tile(CachedTilemap *tm, int col, int row) {
     const int i = row * tm->cols + col;
     const int s = tm->tile_width;
-    const uint8_t *src = tm->pixel_data[i];
     const uint16_t *pens = tm->palette_base[i];
-    const uint8_t flags = tm->flags[i];
+    uint8_t raw[32];
     for (int y = 0; y < s; y++) {
-        const uint8_t *in = src + size_t(flags & TILE_FLIP_Y ? s - 1 - y : y) * size_t(s);
+        tile_row(tm, i, y, raw);
         uint8_t *out = tm->pixmap->line[row * s + y] + col * s;
-        for (int x = 0; x < s; x++) {
-            const uint8_t p = in[flags & TILE_FLIP_X ? s - 1 - x : x];
-            out[x] = pens != nullptr ? uint8_t(pens[p]) : p;
-        }
+        if (pens == nullptr)
+            std::memcpy(out, raw, size_t(s));
+        else
+            for (int x = 0; x < s; x++)
+                out[x] = uint8_t(pens[raw[x]]);
     }
 }
 
@@ -650,19 +662,15 @@ void tilemap_build_tile_mask(const CachedTilemap *tilemap, uint8_t *const *mask_
                              uint32_t pen_set) {
     const int i = row * tilemap->cols + col;
     const int s = tilemap->tile_width;
-    const uint8_t *src = tilemap->pixel_data[i];
-    const uint8_t flags = tilemap->flags[i];
+    uint8_t raw[32];
     for (int y = 0; y < s; y++) {
-        const uint8_t *in = src + size_t(flags & TILE_FLIP_Y ? s - 1 - y : y) * size_t(s);
+        tile_row(tilemap, i, y, raw);
         uint8_t *out = mask_rows[row * s + y] + col * (s / 8);
         for (int b = 0; b < s / 8; b++) {
-            uint8_t byte = 0;
-            for (int k = 0; k < 8; k++) {
-                const int x = b * 8 + k;
-                const uint8_t p = in[flags & TILE_FLIP_X ? s - 1 - x : x];
-                if (!((pen_set >> (p & 31)) & 1)) byte |= uint8_t(0x80 >> k);
-            }
-            out[b] = byte;
+            unsigned byte = 0;
+            for (int k = 0; k < 8; k++)
+                byte = (byte << 1) | (~pen_set >> (raw[b * 8 + k] & 31) & 1u);
+            out[b] = uint8_t(byte);
         }
     }
 }
