@@ -622,6 +622,19 @@ TEST_F(TilemapTest, BackLayerOfALayerThatIsNotSplitIsEmpty) {
     expect_model({}, TILEMAP_KIND_TRANSPARENT, 99, "back layer");
 }
 
+// The layer's pixels are screen pens of one byte: a 16-bit destination is left as it was.
+TEST_F(TilemapTest, SixteenBitDestinationIsNotDrawnInto) {
+    machine(0, 160, 120, {0, 159, 0, 119});
+    CachedTilemap *tm = layer(TILEMAP_KIND_OPAQUE, 12, 10);
+    ASSERT_NE(tm, nullptr);
+    std::unique_ptr<EmuBitmap, decltype(&osd_free_bitmap)> wide(osd_alloc_bitmap(160, 120, 16),
+                                                                osd_free_bitmap);
+    frame(tm, 0, wide.get());
+    for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++)
+            ASSERT_EQ(reinterpret_cast<const uint16_t *>(wide->line[y])[x], 0) << x << "," << y;
+}
+
 // --- Dirty tracking and visibility ---
 
 std::set<std::pair<int, int>> tiles_in(int col0, int col1, int row0, int row1) {
