@@ -11,6 +11,7 @@
 #include "inputcodes.h"
 #include "osdepend.h"
 #include "ui/cheatfile.h"
+#include "ui/cheathelp.h"
 #include "ui/cheatscreen.h"
 #include "ui/uitext.h"
 
@@ -410,7 +411,10 @@ void ListScreen::function_key(int key) {
         redraw_all();
         break;
     case KEY_F10:
-        // Help pages: cheat_help_list_empty (empty list) and cheat_help_list_full are not built yet.
+        if (cheat_list_count == 0)
+            cheat_help_list_empty();
+        else
+            cheat_help_list_full();
         redraw_all();
         break;
     case KEY_F11:
@@ -603,7 +607,7 @@ void cheat_edit_entry(int index) {
             break;
         case KEY_F10:
             cheat_wait_release(key);
-            // Help page: cheat_help_edit is not built yet.
+            cheat_help_edit();
             editor.redraw_all();
             break;
         default:

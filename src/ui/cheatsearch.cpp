@@ -15,7 +15,9 @@
 #include "inputcodes.h"
 #include "memory.h"
 #include "ui/cheatfile.h"
+#include "ui/cheathelp.h"
 #include "ui/cheatlist.h"
+#include "ui/cheatmenu.h"
 #include "ui/cheatscreen.h"
 #include "ui/uitext.h"
 
@@ -310,8 +312,7 @@ void cheat_search_speed_menu() {
                                         "Return To Start Search Menu",
                                         nullptr};
     int selected = cheat_search_speed;
-    // Help: cheat_help_speed is not built yet.
-    const int chosen = choose_under_header(texts, &selected, true, nullptr);
+    const int chosen = choose_under_header(texts, &selected, true, cheat_help_speed);
     if (chosen >= 0 && chosen <= 3 && chosen != cheat_search_speed) {
         cheat_search_speed = chosen;
         cheat_search_areas_changed = 1;
@@ -484,8 +485,7 @@ StartEnd search_start_once() {
     constexpr int SPEED_ITEM = 6, RETURN_ITEM = 8;
     int start_value_wanted = 1;
     for (;;) {
-        // Help: cheat_help_search is not built yet.
-        const int chosen = choose_under_header(texts, &start_menu_item, true, nullptr);
+        const int chosen = choose_under_header(texts, &start_menu_item, true, cheat_help_search);
         if (chosen < 0 || chosen == RETURN_ITEM) return StartEnd::done;
         if (chosen == SPEED_ITEM) {
             cheat_search_speed_menu();
@@ -822,8 +822,8 @@ void cheat_watch_menu() {
         for (; shown < page && top + shown < CHEAT_WATCH_MAX; shown++)
             cheat_watch_line_text(top + shown, texts[shown], sizeof texts[shown]);
         draw_lines(texts, shown, selected - top, list_x(), (HINTS + 1) * line_h());
-        // The watch line with the selected watch marked: cheat_watches_draw (erase 0, the watch position,
-        // an 80-byte text, selected) is not built yet.
+        char line[96];
+        cheat_watches_draw(0, &cheat_watch_x, &cheat_watch_y, line, selected);
         if (message[0] != '\0') cheat_draw_text(0, 0, message_y(), "%s", message);
 
         const int key = cheat_wait_key();
@@ -898,7 +898,7 @@ void cheat_watch_menu() {
             for (CheatWatch &each : cheat_watches)
                 each = {0, int(cpu_n_address_mask(0))};
             break;
-        case KEY_F10: break; // help page: cheat_help_watch not built yet
+        case KEY_F10: cheat_help_watch(); break;
         case KEY_1:
         case KEY_2:
         case KEY_3:

@@ -419,3 +419,32 @@ TEST_F(CheatSearch, SpeedMenuSetsTheSpeedAndManualSelectionWarnsWhenEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CheatSearch, WatchScreenMarksTheSelectedWatchOnTheWatchLine) {
+    ram({0x5a, 0xc3});
+    cheat_watches[0] = {0, RAM};
+    cheat_watches[1] = {0, RAM + 1};
+    cheat_watches_added = 1;
+    cheat_watches_shown = 1;
+    const int c = active_machine->ui_char_width;
+    auto at = [&](int cell, int color) {
+        return screen.text_at(cheat_watch_x - active_machine->ui_left + cell * c,
+                              cheat_watch_y - active_machine->ui_top, 2, color);
+    };
+    // The second watch starts half a column after the first one's two digits.
+    std::vector<std::string> first, second;
+    keyboard.before_read = [&] {
+        first.push_back(at(0, UI_COLOR_INVERSE) + "|" + at(0, UI_COLOR_NORMAL));
+        second.push_back(screen.text_at(cheat_watch_x - active_machine->ui_left + 2 * c + c / 2,
+                                        cheat_watch_y - active_machine->ui_top, 2, UI_COLOR_INVERSE));
+    };
+    keys({KEY_DOWN});
+    cheat_watch_menu();
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[0], "5A|??");
+    EXPECT_EQ(second[1], "C3");
+}
+
+} // namespace
