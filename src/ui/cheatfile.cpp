@@ -17,6 +17,7 @@
 #include "dos/options.h"
 #include "driver.h"
 #include "memory.h"
+#include "ui/cheathelp.h"
 #include "ui/cheatscreen.h"
 
 CheatEntry cheat_list[CHEAT_LIST_MAX];
@@ -478,5 +479,5 @@ void cheat_init() {
 
 void cheat_stop() {
     cheat_search_tables_free();
-    // cheat_help_table_free() here once the cheat help pages exist: the help lines are freed and cleared
+    cheat_help_table_free();
 }

@@ -20,6 +20,7 @@
 #include "inputcodes.h"
 #include "machine.h"
 #include "memory.h"
+#include "ui/cheathelp.h"
 #include "ui/cheatscreen.h"
 #include "ui_screen.h"
 
@@ -523,10 +524,11 @@ TEST(CheatRun, EngineStartsAndStopsAroundTheEmulationWithTheCheatOption) {
         cheat_search_areas_count = 0;
         static int frame_list_count;
         frame_list_count = -1;
-        // During the run a search has buffers; the end of the run frees them.
+        // During the run a search has buffers and a help page its lines; the end of the run frees them.
         frame_quit_hook = [] {
             frame_list_count = cheat_list_count;
             cheat_search_tables[CHEAT_TABLE_START].row[0] = {0, 0, 0, static_cast<uint8_t *>(std::malloc(1))};
+            cheat_help_table[0] = {1, new char[CHEAT_HELP_TEXT]()};
             return 1;
         };
         EXPECT_EQ(emulate_game_entry(&machine.game), 0);
@@ -534,7 +536,9 @@ TEST(CheatRun, EngineStartsAndStopsAroundTheEmulationWithTheCheatOption) {
         EXPECT_EQ(frame_list_count, option) << "the database is loaded before the emulation runs";
         EXPECT_EQ(cheat_search_areas_count, option);
         EXPECT_EQ(cheat_search_tables[CHEAT_TABLE_START].row[0].buffer == nullptr, option == 1);
+        EXPECT_EQ(cheat_help_table[0].text == nullptr, option == 1);
         cheat_search_tables_free();
+        cheat_help_table_free();
     }
     game_options = GameOptions{};
 }
