@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "artwork.h"
 #include "dos/video.h"
 #include "driver.h"
 #include "errorlog.h"
@@ -27,7 +28,8 @@ struct Tables {
     uint8_t *gamma;         // 256
     uint8_t *gamma_reverse; // gamma[255 - i]
     VectorEntry *lists[2];
-    uint32_t *pixels; // x << 16 | y of every pixel drawn since the last refresh
+    uint32_t *pixels;    // x << 16 | y of every pixel drawn since the last refresh
+    uint8_t *brightness; // per pen: its brightest component, the beam brightness an overlay shades by
 };
 Tables t;
 
@@ -63,6 +65,7 @@ void free_tables() {
     std::free(t.lists[0]);
     std::free(t.lists[1]);
     std::free(t.pixels);
+    std::free(t.brightness);
     t = {};
     new_list = old_list = nullptr;
     new_count = old_count = 0;
@@ -102,8 +105,10 @@ uint8_t nearest_pen(const Rgb *pens, Rgb c) {
 
 void build_pen_tables() {
     Rgb pens[256];
-    for (int p = 0; p < 256; p++)
+    for (int p = 0; p < 256; p++) {
         pens[p] = pen_rgb(p);
+        t.brightness[p] = uint8_t(std::max({pens[p].r, pens[p].g, pens[p].b}));
+    }
     // Intensities in steps of 4 share a row; each row takes the brightest intensity of its step, so that
     // 255 shows the pen's own colour.
     for (int row = 0; row < 256; row += 4) {
@@ -329,9 +334,10 @@ void vector_compare_lists() {
 }
 
 // The refresh shared by the plain and artwork forms: lines go into `target`; erased pixels take the
-// background pen or, with a backdrop bitmap, its pixel.
-void refresh_into(EmuBitmap *target, const EmuBitmap *backdrop) {
-    if (t.pixels == nullptr || target == nullptr || target->depth != 8) return;
+// background pen or, with a backdrop bitmap, its pixel, in the target and, when the target is an
+// overlay's vector bitmap, in the screen bitmap too.
+void refresh_into(EmuBitmap *target, EmuBitmap *screen, const EmuBitmap *backdrop) {
+    if (t.pixels == nullptr || target == nullptr || target->depth != 8 || screen->depth != 8) return;
     set_target(target);
     compute_scale();
     clip_to_target();
@@ -342,7 +348,13 @@ void refresh_into(EmuBitmap *target, const EmuBitmap *backdrop) {
         // A pixel of an earlier, larger bitmap has nothing to erase here.
         if (x >= target->width || y >= target->height) continue;
         const bool from_backdrop = backdrop != nullptr && x < backdrop->width && y < backdrop->height;
-        target->line[y][x] = from_backdrop ? backdrop->line[y][x] : background;
+        if (screen != target) {
+            target->line[y][x] = background;
+            if (x < screen->width && y < screen->height)
+                screen->line[y][x] = from_backdrop ? backdrop->line[y][x] : background;
+        } else {
+            target->line[y][x] = from_backdrop ? backdrop->line[y][x] : background;
+        }
     }
     pixel_count = 0;
     draw_target = target;
@@ -362,6 +374,50 @@ void refresh_into(EmuBitmap *target, const EmuBitmap *backdrop) {
     swapped_since_refresh = false;
 }
 
+// A full refresh over a backdrop starts from the whole backdrop picture.
+void copy_backdrop(EmuBitmap *bitmap, const EmuBitmap *backdrop) {
+    if (bitmap->depth != 8 || backdrop->depth != 8) return;
+    const int w = std::min(bitmap->width, backdrop->width), h = std::min(bitmap->height, backdrop->height);
+    for (int y = 0; y < h; y++)
+        std::memcpy(bitmap->line[y], backdrop->line[y], size_t(w));
+    osd_mark_dirty(0, 0, bitmap->width - 1, bitmap->height - 1);
+}
+
+// The drawn pixels of an overlay's vector bitmap onto the screen: under a transparent colour of the
+// overlay the pixel takes that colour's shade for its brightness, elsewhere it shows as drawn.
+void show_through_overlay(EmuBitmap *screen, const ArtworkLayer *overlay) {
+    const EmuBitmap *drawn = overlay->vector_bitmap, *indexed = overlay->indexed;
+    const uint16_t *pens = active_machine->pens;
+    const int colors = current_spec != nullptr ? current_spec->total_colors : 0;
+    for (int i = 0; i < pixel_count; i++) {
+        const int x = int(t.pixels[i] >> 16), y = int(t.pixels[i] & 0xffff);
+        if (x >= screen->width || y >= screen->height) continue;
+        const uint8_t v = drawn->line[y][x];
+        int shown = v;
+        const int o =
+            indexed != nullptr && x < indexed->width && y < indexed->height ? indexed->line[y][x] : -1;
+        if (o >= 0 && o < overlay->transparent_pens && overlay->shade_table != nullptr) {
+            const int color = overlay->shade_table[o * 256 + t.brightness[v]];
+            shown = pens != nullptr && color < colors ? pens[color] & 0xff : color;
+        }
+        screen->line[y][x] = uint8_t(shown);
+    }
+}
+
+void refresh_with_artwork(EmuBitmap *bitmap, ArtworkLayer *overlay, ArtworkLayer *backdrop,
+                          int full_refresh) {
+    if (bitmap == nullptr) return;
+    const EmuBitmap *back = backdrop != nullptr ? backdrop->shown : nullptr;
+    if (full_refresh && back != nullptr) copy_backdrop(bitmap, back);
+    EmuBitmap *drawn = overlay != nullptr ? overlay->vector_bitmap : nullptr;
+    if (drawn == nullptr) {
+        refresh_into(bitmap, bitmap, back);
+        return;
+    }
+    refresh_into(drawn, bitmap, back);
+    show_through_overlay(bitmap, overlay);
+}
+
 } // namespace
 
 int vector_start() {
@@ -379,8 +435,9 @@ int vector_start() {
     t.lists[0] = static_cast<VectorEntry *>(std::calloc(VECTOR_LIST_SIZE, sizeof(VectorEntry)));
     t.lists[1] = static_cast<VectorEntry *>(std::calloc(VECTOR_LIST_SIZE, sizeof(VectorEntry)));
     t.pixels = static_cast<uint32_t *>(std::malloc(VECTOR_MAX_PIXELS * sizeof(uint32_t)));
+    t.brightness = static_cast<uint8_t *>(std::malloc(256));
     if (!t.profile || !t.intensity_pen || !t.mix || !t.gamma || !t.gamma_reverse || !t.lists[0] ||
-        !t.lists[1] || !t.pixels) {
+        !t.lists[1] || !t.pixels || !t.brightness) {
         free_tables();
         return 1;
     }
@@ -446,7 +503,20 @@ void vector_set_clip(int x1, int y1, int x2, int y2) {
 }
 
 void vector_refresh(EmuBitmap *bitmap) {
-    refresh_into(bitmap, nullptr);
+    if (bitmap != nullptr) refresh_into(bitmap, bitmap, nullptr);
+}
+
+void vector_refresh_backdrop(EmuBitmap *bitmap, ArtworkLayer *backdrop, int full_refresh) {
+    refresh_with_artwork(bitmap, nullptr, backdrop, full_refresh);
+}
+
+void vector_refresh_overlay(EmuBitmap *bitmap, ArtworkLayer *overlay, int full_refresh) {
+    refresh_with_artwork(bitmap, overlay, nullptr, full_refresh);
+}
+
+void vector_refresh_overlay_backdrop(EmuBitmap *bitmap, ArtworkLayer *overlay, ArtworkLayer *backdrop,
+                                     int full_refresh) {
+    refresh_with_artwork(bitmap, overlay, backdrop, full_refresh);
 }
 
 void vector_set_gamma(float gamma) {

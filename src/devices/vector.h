@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct EmuBitmap;
+struct ArtworkLayer;
 
 // Entry types of the point list.
 constexpr int VECTOR_TYPE_QUIET = 0; // a point drawn without dirty marks (unchanged since last frame)
@@ -38,6 +39,12 @@ void vector_set_shift(int bits);
 void vector_set_clip(int x1, int y1, int x2, int y2);
 
 void vector_refresh(EmuBitmap *bitmap);
+// With a backdrop, erased pixels show the backdrop (all of it is copied on a full refresh); with an overlay,
+// lines are drawn into its vector bitmap and shown through its colours where the overlay is transparent.
+void vector_refresh_backdrop(EmuBitmap *bitmap, ArtworkLayer *backdrop, int full_refresh);
+void vector_refresh_overlay(EmuBitmap *bitmap, ArtworkLayer *overlay, int full_refresh);
+void vector_refresh_overlay_backdrop(EmuBitmap *bitmap, ArtworkLayer *overlay, ArtworkLayer *backdrop,
+                                     int full_refresh);
 
 void vector_set_gamma(float gamma);
 float vector_get_gamma();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/log_capture.h"
+#include "artwork.h"
 #include "vector_screen.h"
 
 using vectest::Options;
@@ -270,6 +271,78 @@ TEST(VectorDirty, MarkingStaysInsideTheMapsForEveryDisplaySize) {
         EXPECT_TRUE(guards_clean);
         dirty_new = saved;
     }
+}
+
+// A backdrop of two dim colours in a checker pattern.
+ArtworkLayer *checker_backdrop(const EmuBitmap *like) {
+    ArtworkLayer *layer = artwork_alloc(like->width, like->height);
+    for (int y = 0; y < like->height; y++)
+        for (int x = 0; x < like->width; x++)
+            layer->shown->line[y][x] = ((x + y) & 1) ? 0x24 : 0x49;
+    return layer;
+}
+
+TEST(VectorArtwork, BackdropShowsWhereLinesWereErasedAndAllOfItOnAFullRefresh) {
+    for (bool with_overlay : {false, true}) {
+        SCOPED_TRACE(with_overlay ? "overlay and backdrop" : "backdrop");
+        VectorScreen screen;
+        ArtworkLayer *back = checker_backdrop(screen.bitmap);
+        ArtworkLayer *over = with_overlay ? artwork_alloc(64, 48) : nullptr; // no transparent colours
+        const auto refresh = [&](int full) {
+            if (with_overlay)
+                vector_refresh_overlay_backdrop(screen.bitmap, over, back, full);
+            else
+                vector_refresh_backdrop(screen.bitmap, back, full);
+        };
+        vector_clear_list();
+        point(0, 20, 0, 0);
+        point(63, 20, 7, 255);
+        refresh(1);
+        EXPECT_EQ(screen.pixel(5, 5), back->shown->line[5][5]) << "the full refresh copied the backdrop";
+        EXPECT_EQ(screen.pixel(6, 5), back->shown->line[5][6]);
+        EXPECT_EQ(screen.pixel(30, 20), 0xff) << "the line";
+        vector_clear_list();
+        point(0, 30, 0, 0);
+        point(63, 30, 7, 255);
+        refresh(0);
+        for (int x : {0, 30, 31, 63})
+            EXPECT_EQ(screen.pixel(x, 20), back->shown->line[20][x])
+                << "the erased line shows the backdrop at " << x;
+        EXPECT_EQ(screen.pixel(30, 30), 0xff);
+        artwork_release(over);
+        artwork_release(back);
+    }
+}
+
+TEST(VectorArtwork, OverlayShadesLinesUnderItsTransparentColours) {
+    VectorScreen screen;
+    ArtworkLayer *over = artwork_alloc(64, 48);
+    ASSERT_NE(over->vector_bitmap, nullptr);
+    // Left half transparent colour 0, whose shades are blue below brightness 128 and red from it; the
+    // right half an opaque colour.
+    for (int y = 0; y < 48; y++)
+        for (int x = 32; x < 64; x++)
+            over->indexed->line[y][x] = 1;
+    over->transparent_pens = 1;
+    over->shade_table = static_cast<uint8_t *>(std::malloc(256));
+    for (int b = 0; b < 256; b++)
+        over->shade_table[b] = b < 128 ? 1 : 4;
+    vector_clear_list();
+    point(0, 20, 0, 0);
+    point(63, 20, 7, 255);
+    point(0, 30, 0, 0);
+    point(63, 30, 7, 40);
+    vector_refresh_overlay(screen.bitmap, over, 0);
+    EXPECT_EQ(over->vector_bitmap->line[20][10], 0xff) << "drawn into the overlay's bitmap";
+    EXPECT_EQ(screen.pixel(10, 20), vectest::primary_pen(4)) << "bright under the transparent colour";
+    EXPECT_EQ(screen.pixel(10, 30), vectest::primary_pen(1)) << "dim under the transparent colour";
+    EXPECT_EQ(screen.pixel(50, 20), 0xff) << "as drawn elsewhere";
+    EXPECT_EQ(screen.pixel(10, 25), 0);
+    vector_clear_list();
+    vector_refresh_overlay(screen.bitmap, over, 0);
+    EXPECT_EQ(screen.pixel(10, 20), 0) << "erased on the screen";
+    EXPECT_EQ(over->vector_bitmap->line[20][10], 0) << "and in the overlay's bitmap";
+    artwork_release(over);
 }
 
 } // namespace
