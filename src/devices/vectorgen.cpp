@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "artwork.h"
 #include "devices/vector.h"
 #include "driver.h"
 #include "errorlog.h"
@@ -55,10 +56,24 @@ uint8_t colors[VECTOR_COLORS];
 int x_min, x_max, y_min, y_max, width, height;
 int64_t x_center, y_center;
 
+// The artwork of the boards that have it, loaded by the palette set-up (types 1 and 2).
+ArtworkLayer *backdrop;
+ArtworkLayer *overlay;
+
 bool busy;
 int start_count;
 int length;
 TimerNode *busy_timer;
+
+// Where the palette set-up places loaded artwork colours: after the green ramps of type 1; in the last 32
+// pens for type 2, whose overlay colours and their shades fill the pens from 8 up to there.
+constexpr int TYPE1_BACKDROP_PEN = 32;
+constexpr int TYPE2_BACKDROP_PEN = 224;
+
+void copy_artwork_pens(uint8_t *palette, const ArtworkLayer *layer) {
+    for (int i = 0; i < layer->pens_used && layer->start_pen + i < 256; i++)
+        std::memcpy(palette + 3 * (layer->start_pen + i), layer->artwork_palette + 3 * i, 3);
+}
 
 void set_banks() {
     const int size = vectorram != nullptr ? std::max(0, int(vectorram_size)) : 0;
@@ -317,14 +332,15 @@ int avgdvg_init(int type) {
 }
 
 int dvg_start() {
-    // artwork_apply_pens (backdrop) here once the artwork layers exist; nothing loads a backdrop yet.
+    if (backdrop != nullptr) artwork_apply_pens(backdrop);
     return avgdvg_init(1);
 }
 int avg_start_type2() {
     return avgdvg_init(2);
 }
 int avg_start_type3() {
-    // artwork_apply_pens for the backdrop and the overlay's shades here once the artwork layers exist.
+    if (backdrop != nullptr) artwork_apply_pens(backdrop);
+    if (overlay != nullptr) artwork_apply_pens(overlay);
     return avgdvg_init(3);
 }
 int avg_start_type4() {
@@ -349,7 +365,10 @@ void avgdvg_stop() {
     busy_timer = nullptr;
     reset_interpreter();
     vector_stop();
-    // artwork_release (backdrop) and artwork_release (overlay) here once the artwork layers exist.
+    artwork_release(backdrop);
+    artwork_release(overlay);
+    backdrop = nullptr;
+    overlay = nullptr;
 }
 
 void avgdvg_stop_2() {
@@ -429,16 +448,20 @@ void avg_colorram_write_c(uint32_t offset, uint32_t data) {
     colors[(offset >> 1) & 15] = COLOR_TABLE_C[data & 15] & 15;
 }
 
-void avg_video_update_backdrop(EmuBitmap *bitmap, int) {
-    // vector_refresh_backdrop (bitmap, backdrop, full refresh) when a backdrop is loaded, once artwork
-    // layers exist; none is loaded yet.
-    vector_refresh(bitmap);
+void avg_video_update_backdrop(EmuBitmap *bitmap, int full_refresh) {
+    if (backdrop != nullptr)
+        vector_refresh_backdrop(bitmap, backdrop, full_refresh);
+    else
+        vector_refresh(bitmap);
 }
 
-void avg_video_update_overlay(EmuBitmap *bitmap, int) {
-    // vector_refresh_overlay_backdrop / vector_refresh_backdrop when an overlay and backdrop are loaded,
-    // once artwork layers exist; none is loaded yet.
-    vector_refresh(bitmap);
+void avg_video_update_overlay(EmuBitmap *bitmap, int full_refresh) {
+    if (overlay != nullptr && backdrop != nullptr)
+        vector_refresh_overlay_backdrop(bitmap, overlay, backdrop, full_refresh);
+    else if (backdrop != nullptr)
+        vector_refresh_backdrop(bitmap, backdrop, full_refresh);
+    else
+        vector_refresh(bitmap);
 }
 
 void avg_init_palette(uint8_t *palette, uint16_t *colortable, const uint8_t *color_prom) {
@@ -458,14 +481,36 @@ void avg_init_palette(uint8_t *palette, uint16_t *colortable, const uint8_t *col
     switch (color_prom != nullptr ? color_prom[0] : 0) {
     case 0: grey_ramp(); break;
     case 1:
-        // The backdrop "astdelux.png" for 32 pens and the green ramps come here once artwork can be loaded;
-        // without the artwork the grey ramp serves.
-        grey_ramp();
+        // Green ramps in pens 8-31, the backdrop's colours after them.
+        artwork_release(backdrop);
+        backdrop = artwork_load_screen_size("astdelux.png", TYPE1_BACKDROP_PEN, 32);
+        if (backdrop == nullptr) {
+            grey_ramp();
+            break;
+        }
+        for (int k = 0; k < 16; k++)
+            set(8 + k, 0, k * 255 / 15, 0);
+        for (int k = 0; k < 8; k++)
+            set(24 + k, 0, k * 255 / 7, 0);
+        copy_artwork_pens(palette, backdrop);
         break;
     case 2:
-        // The overlay "bzone.png" for 8 pens, the backdrop "bzone_b.png" and the overlay's shade tables
-        // come here once artwork can be loaded; without them a ramp serves.
-        grey_ramp();
+        // The overlay's colours from pen 8, its shades after them, the backdrop's colours in the last pens.
+        artwork_release(overlay);
+        artwork_release(backdrop);
+        overlay = artwork_load_screen_size("bzone.png", 8, 8);
+        backdrop = overlay != nullptr
+                       ? artwork_load_screen_size("bzone_b.png", TYPE2_BACKDROP_PEN, 256 - TYPE2_BACKDROP_PEN)
+                       : nullptr;
+        if (overlay == nullptr || backdrop == nullptr ||
+            !overlay_build_shade_tables(overlay, palette, TYPE2_BACKDROP_PEN - 8)) {
+            artwork_release(overlay);
+            artwork_release(backdrop);
+            overlay = backdrop = nullptr;
+            grey_ramp();
+            break;
+        }
+        copy_artwork_pens(palette, backdrop);
         break;
     case 3:
     case 4: {

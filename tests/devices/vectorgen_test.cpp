@@ -354,14 +354,26 @@ TEST(VectorGenerator, InitRefusesMissingVectorRamAndUnknownTypes) {
 }
 
 TEST(VectorGenerator, PaletteHasPrimariesTheRampOfItsTypeAndColourTable) {
+    game_options.artwork = 0;
     struct Case {
         uint8_t type;
         int pen, r, g, b;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},         {0, 5, 255, 0, 255},  {0, 8, 0, 0, 0},      {0, 8 + 64, 127, 127, 127},
-        {0, 135, 253, 253, 253}, {3, 8, 10, 0, 0},     {3, 39, 250, 0, 0},   {3, 40, 0, 0, 10},
-        {4, 231, 250, 250, 250}, {4, 232, 250, 10, 0}, {4, 235, 10, 250, 0}, {4, 255, 0, 250, 10},
+        {0, 0, 0, 0, 0},
+        {0, 5, 255, 0, 255},
+        {0, 8, 0, 0, 0},
+        {0, 8 + 64, 127, 127, 127},
+        {0, 135, 253, 253, 253},
+        {3, 8, 10, 0, 0},
+        {3, 39, 250, 0, 0},
+        {3, 40, 0, 0, 10},
+        {1, 8 + 64, 127, 127, 127},
+        {2, 8 + 64, 127, 127, 127}, // no artwork: the grey ramp
+        {4, 231, 250, 250, 250},
+        {4, 232, 250, 10, 0},
+        {4, 235, 10, 250, 0},
+        {4, 255, 0, 250, 10},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> palette(256 * 3, 0xaa);
