@@ -250,7 +250,7 @@ TEST_F(CheatSearch, StartScreenSearchesForTheValueTyped) {
     ram({4, 3, 4, 9, 9, 9, 9, 9});
     cheat_search_speed = 1;
     // Lives (the first item), value 4, a key after the result.
-    keys({KEY_ENTER, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_ENTER, KEY_SPACE});
+    keys({KEY_HOME, KEY_ENTER, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_ENTER, KEY_SPACE});
     cheat_search_start();
     EXPECT_EQ(cheat_search_kind, CHEAT_SEARCH_VALUE);
     EXPECT_EQ(ram_candidates(), (Offsets{0, 1, 2}));
@@ -268,7 +268,7 @@ TEST_F(CheatSearch, StartThatFindsNothingKeepsThePreviousKind) {
     ram({1, 1, 1, 1, 1, 1, 1, 1});
     cheat_search_speed = 1;
     cheat_search_kind = CHEAT_SEARCH_ENERGY;
-    keys({KEY_ENTER, KEY_END, KEY_ENTER, KEY_SPACE}); // lives, value 255
+    keys({KEY_HOME, KEY_ENTER, KEY_END, KEY_ENTER, KEY_SPACE}); // lives, value 255
     cheat_search_start();
     EXPECT_EQ(cheat_search_kind, CHEAT_SEARCH_ENERGY);
     EXPECT_EQ(cheat_match_count, 0);
@@ -363,7 +363,7 @@ TEST_F(CheatSearchTwoCpus, SearchInTheSecondCpuTakesItsOwnAreasAndByteOrder) {
     machine.region(1)[0x010008 ^ 1] = 4;
     cheat_search_speed = 1;
     // Lives; CPU 1; value 5; a key after the result.
-    std::vector<int> sequence = {KEY_ENTER, KEY_UP, KEY_ENTER};
+    std::vector<int> sequence = {KEY_HOME, KEY_ENTER, KEY_UP, KEY_ENTER};
     for (int i = 0; i < 5; i++)
         sequence.push_back(KEY_UP);
     sequence.push_back(KEY_ENTER);
@@ -445,6 +445,54 @@ TEST_F(CheatSearch, WatchScreenMarksTheSelectedWatchOnTheWatchLine) {
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[0], "5A|??");
     EXPECT_EQ(second[1], "C3");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheatSearch, BackingOutOfAStartKeepsTheSearchThatWas) {
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+    } cases[] = {
+        {"ESC at the starting-value question goes back to the kinds",
+         {KEY_HOME, KEY_DOWN, KEY_ENTER, KEY_ESC, KEY_ESC}},
+        {"ESC at the value", {KEY_HOME, KEY_ENTER, KEY_ESC}},
+        {"F1 at the value starts over", {KEY_HOME, KEY_ENTER, KEY_F1, KEY_ESC}},
+        {"the last item returns", {KEY_END, KEY_ENTER}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ram({1, 2, 3, 4, 5, 6, 7, 8});
+        begin(CHEAT_SEARCH_ENERGY, -1);
+        cheat_search_narrow(2); // nothing grew: no candidates left
+        keys(c.keys);
+        cheat_search_start();
+        EXPECT_EQ(cheat_search_kind, CHEAT_SEARCH_ENERGY);
+        EXPECT_EQ(cheat_restore_state, 3);
+        EXPECT_EQ(cheat_match_count, 0);
+    }
+}
+
+TEST_F(CheatSearch, FullListRefusesMatches) {
+    ram({7, 1, 1, 1, 1, 1, 1, 1});
+    begin(CHEAT_SEARCH_VALUE, 7);
+    cheat_list_count = CHEAT_LIST_MAX;
+    const std::vector<bool> &hinted =
+        record([this] { return shows("(Cheat List Is Full.)") && !shows("<F1>/<F6>: Add One/All To List"); });
+    keys({});
+    cheat_search_continue(1, 1);
+    ASSERT_FALSE(hinted.empty());
+    EXPECT_TRUE(hinted[0]);
+
+    const std::vector<bool> &refused =
+        record([this] { return on_message_line("8000 = 07 Not Added to List"); });
+    keys({KEY_F1, KEY_LEFT});
+    cheat_search_continue(1, 1);
+    ASSERT_GE(refused.size(), 2u);
+    EXPECT_TRUE(refused[1]);
+    EXPECT_EQ(cheat_list_count, CHEAT_LIST_MAX);
 }
 
 } // namespace
