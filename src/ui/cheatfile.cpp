@@ -362,6 +362,8 @@ void cheat_file_load(int append, const char *filename) {
         else if (result >= CHEAT_LINE_TOO_LONG)
             std::printf("%s: line %d skipped: %s\n", filename, line_number, cheat_line_reason(result));
     }
+    // The run goes on for a long time after this: the user sees what was refused now.
+    std::fflush(stdout);
     std::fclose(file);
     erase_loading_lines();
 }

@@ -5,16 +5,20 @@
 #include "ui/cheatfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../core/fake_cpu.h"
 #include "../core/memory_fixture.h"
 #include "../core/test_machine.h"
 #include "../dos/fake_input_host.h"
+#include "../dos/program_runner.h"
 #include "../file_helpers.h"
 #include "dos/options.h"
 #include "inputcodes.h"
@@ -541,6 +545,33 @@ TEST(CheatRun, EngineStartsAndStopsAroundTheEmulationWithTheCheatOption) {
         cheat_help_table_free();
     }
     game_options = GameOptions{};
+}
+
+// The program on the demo cartridge (a 68000 and a Z80) with the cheat option: what its machine cannot hold
+// is refused on the console before the emulation touches any memory, and the run goes on.
+TEST(CheatProgram, DemoRunRefusesCheatsForACpuOrAddressItLacks) {
+    test_files::ScratchDir dir;
+    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    test_files::write_file(dir / "CHEAT.DAT", "ttbb:0:10FD80:09:000:Work RAM byte\n"
+                                              "ttbb:1:F800:01:000:Sound CPU RAM\n"
+                                              "ttbb:2:0000:01:000:A third CPU\n"
+                                              "ttbb:1:10000:01:000:Past the Z80's bus\n");
+    program::Result r =
+        program::run_in(dir.path(), {"ttbb", "-cheat"}, [](pid_t pid, const std::string &out) {
+            for (int tries = 0; tries < 4000; tries++) {
+                if (test_files::read_file(out).find("line 4 skipped") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(pid, SIGINT);
+        });
+    EXPECT_NE(r.out.find("CHEAT.DAT: line 3 skipped: the machine has no such CPU\n"
+                         "CHEAT.DAT: line 4 skipped: the address is beyond the CPU's address bus\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("line 1 skipped"), std::string::npos);
+    EXPECT_EQ(r.out.find("line 2 skipped"), std::string::npos);
+    EXPECT_EQ(r.signal, SIGINT) << "the run was still going: " << r.err;
 }
 
 TEST(CheatFilenameDialog, AcceptedNameReplacesTheOldOneAndCancelKeepsIt) {
