@@ -363,6 +363,15 @@ void draw_lines(const LineText *texts, int count, int selected, int x, int first
     ui_draw_text_list(items, 0, 1);
 }
 
+// The x that centres a block of lines as wide as its widest one.
+int block_x(const LineText *texts, int count) {
+    int widest = 0;
+    for (int i = 0; i < count; i++)
+        widest = std::max(widest, int(std::strlen(texts[i])));
+    const int x = (cheat_area_width - widest * cheat_column_width) / 2;
+    return x > 0 ? x : 0;
+}
+
 // Lines a page holds when the screen leaves `lines` of room, at least one and at most PAGE_MAX.
 int page_lines(int reserved) {
     const int n = cheat_area_height / line_h() - reserved;
@@ -677,7 +686,7 @@ void results_screen() {
         LineText texts[PAGE_MAX];
         for (int i = 0; i < shown; i++)
             match_text(matches[i].cpu, matches[i].address, texts[i], sizeof texts[i]);
-        draw_lines(texts, shown, selected, list_x(), 4 * line_h());
+        draw_lines(texts, shown, selected, block_x(texts, shown), 4 * line_h());
         int y = cheat_area_height - 7 * line_h();
         auto hint = [&](const char *text) {
             cheat_draw_text(0, 0, y, "%s", text);
@@ -821,7 +830,7 @@ void cheat_watch_menu() {
         int shown = 0;
         for (; shown < page && top + shown < CHEAT_WATCH_MAX; shown++)
             cheat_watch_line_text(top + shown, texts[shown], sizeof texts[shown]);
-        draw_lines(texts, shown, selected - top, list_x(), (HINTS + 1) * line_h());
+        draw_lines(texts, shown, selected - top, block_x(texts, shown), (HINTS + 1) * line_h());
         char line[96];
         cheat_watches_draw(0, &cheat_watch_x, &cheat_watch_y, line, selected);
         if (message[0] != '\0') cheat_draw_text(0, 0, message_y(), "%s", message);
