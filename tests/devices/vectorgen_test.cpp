@@ -230,14 +230,89 @@ TEST(VectorGenerator, ProgramsThatNeverHaltEndAndReadOnlyTheMemoryTheyHave) {
     }
 }
 
-TEST(VectorGenerator, AvgWithZeroedMemoryLogsAndLeavesTheListEmpty) {
-    VectorMachine m;
-    m.start({0, 0, 0x2000}, 2);
-    LogCapture log;
-    avgdvg_go(0, 0);
-    EXPECT_EQ(log.count("VGO with zeroed vector memory\n"), 1);
-    EXPECT_EQ(vector_point_count(), 0);
-    EXPECT_EQ(avgdvg_done(0), 1) << "no drawing, no busy time";
+TEST(VectorGenerator, AvgWithNothingToDrawLeavesTheListEmpty) {
+    struct Case {
+        const char *name;
+        int type;
+        std::vector<int> words;
+        int logged; // "VGO with zeroed vector memory" lines
+    };
+    // After the first words, a stroke that would be drawn if the program ran.
+    const Case cases[] = {
+        {"zeroed memory", 2, {0, 0, 0x7000 | 0x7f, 0x0028, 7 << 13 | 20, 0x2000}, 1},
+        {"type 6's empty list word", 6, {0xafe2, 0x0028, 7 << 13 | 20, 0x2000}, 0},
+        {"0xafe2 is a program for other types", 2, {0xafe2, 0x0028, 7 << 13 | 20, 0x2000}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorMachine m;
+        m.start(c.words, c.type);
+        vector_clear_list();
+        vector_add_point(0, 0, 1, 255); // a point of the last list, which the run must end
+        LogCapture log;
+        avgdvg_go(0, 0);
+        EXPECT_EQ(log.count("VGO with zeroed vector memory\n"), c.logged);
+        const bool drawn = c.type != 6 && c.logged == 0;
+        EXPECT_EQ(vector_point_count() > 0, drawn);
+        if (!drawn) {
+            EXPECT_EQ(avgdvg_done(0), 1) << "no drawing, no busy time";
+        }
+    }
+}
+
+struct DvgStrokeCase {
+    const char *name;
+    std::vector<int> stroke; // after an absolute position at the screen's top-left with this global scale
+    int global_scale;
+    int translucency;
+    int dx, dy; // 16.16
+    int intensity;
+    int length; // 1 + the stroke's scale
+};
+
+TEST(VectorGenerator, DvgStrokesFollowTheirScalesAndIntensities) {
+    const DvgStrokeCase cases[] = {
+        {"long, scale 9: whole units",
+         {0x9000 | dvg_axis(10), 15 << 12 | dvg_axis(100)},
+         0,
+         1,
+         100 << 16,
+         -(10 << 16),
+         180,
+         10},
+        {"long, scale 5", {0x5000 | dvg_axis(-32), 1 << 12 | dvg_axis(64)}, 0, 0, 4 << 16, 2 << 16, 31, 6},
+        {"long, opcode plus global scale", {0x2000, 8 << 12 | dvg_axis(-64)}, 3, 0, -(4 << 16), 0, 143, 6},
+        {"long, scale above 9 counts as -1", {0x0000, 15 << 12 | dvg_axis(512)}, 12, 0, 1 << 15, 0, 255, 0},
+        {"short, scale 2", {0xf000 | 15 << 4 | 0x100 | 1}, 0, 1, 2 << 16, -(2 << 16), 180, 3},
+        {"short, bit 11 and bit 3: scale 5",
+         {0xf000 | 0x800 | 0x400 | 0x200 | 7 << 4 | 8 | 4 | 2},
+         0,
+         1,
+         -(32 << 16),
+         32 << 16,
+         84,
+         6},
+        {"short with global scale", {0xf000 | 0x800 | 1 << 4 | 1}, 2, 0, 16 << 16, 0, 31, 6},
+    };
+    for (const DvgStrokeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorMachine m;
+        std::vector<int> program = {dvg_position(223), dvg_position_second(0, c.global_scale)};
+        program.insert(program.end(), c.stroke.begin(), c.stroke.end());
+        program.push_back(0xb000);
+        m.start(program);
+        game_options.translucency = int8_t(c.translucency);
+        avgdvg_go(0, 0);
+        ASSERT_EQ(vector_point_count(), 2);
+        const VectorEntry *p = vector_point_list();
+        EXPECT_EQ(p[0].x, 0);
+        EXPECT_EQ(p[0].y, 0);
+        EXPECT_EQ(p[0].intensity, 0) << "the beam moves to the position first";
+        EXPECT_EQ(p[1].x, c.dx);
+        EXPECT_EQ(p[1].y, c.dy);
+        EXPECT_EQ(p[1].intensity, c.intensity);
+        EXPECT_EQ(avgdvg_length(), c.length);
+    }
 }
 
 TEST(VectorGenerator, AvgStrokesFollowScaleStatusFlipAndCentre) {
@@ -281,6 +356,32 @@ TEST(VectorGenerator, AvgStrokesFollowScaleStatusFlipAndCentre) {
         EXPECT_EQ(p[3].x, cx);
         EXPECT_EQ(p[3].y, cy);
         EXPECT_EQ(p[3].intensity, 0);
+    }
+}
+
+TEST(VectorGenerator, Type7ReadsWordsHighByteFirstAndScalesItsIntensityRegister) {
+    struct Case {
+        int z, intensity;
+    };
+    for (const Case &c : {Case{7, 0x90}, Case{3, 0x90 * 3 / 7}, Case{0, 0}}) {
+        SCOPED_TRACE(c.z);
+        VectorMachine m;
+        m.start({}, 7);
+        // Scale 0.5; status: colour 2, intensity 0x90; a long vector 10 right, 20 down; halt.
+        const int words[] = {0x7000 | 0x7f, 0x6000 | 2 << 8 | 0x90, 0x0028, c.z << 13 | 20, 0x2000};
+        for (size_t i = 0; i < std::size(words); i++) {
+            vectorram[2 * i] = uint8_t(words[i] >> 8);
+            vectorram[2 * i + 1] = uint8_t(words[i]);
+        }
+        avg_colorram_write_a(2, 4); // entry 2: colour 6
+        avg_generate_vector_list();
+        ASSERT_EQ(vector_point_count(), 2);
+        const VectorEntry &p = vector_point_list()[1];
+        const ClipRect &v = z80test::machine().spec.visible_area;
+        EXPECT_EQ(p.x, ((v.min_x + v.max_x) / 2 + 10) << 16);
+        EXPECT_EQ(p.y, ((v.min_y + v.max_y) / 2 + 20) << 16);
+        EXPECT_EQ(p.color, 6);
+        EXPECT_EQ(p.intensity, c.intensity);
     }
 }
 
