@@ -202,13 +202,16 @@ int clamp_fixed(int64_t v) {
     return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30));
 }
 
-// Game 16.16 to display 16.16: scaled to the bitmap, then swapped and flipped by the orientation.
-void to_display(int x, int y, int *dx, int *dy) {
+// Game 16.16 to display 16.16: scaled to the bitmap, then swapped and flipped by the orientation. A point
+// in pixel n lands in pixel size - 1 - n when flipped; a corner of a clip rectangle (the edge between two
+// pixels) at edge size - n.
+void to_display(int x, int y, int *dx, int *dy, bool corner = false) {
     int64_t gx = (int64_t(x) * x_scale) >> 16, gy = (int64_t(y) * y_scale) >> 16;
     const uint32_t orientation = active_machine->orientation;
+    const int64_t inside = corner ? 0 : 1;
     if (orientation & ORIENT_SWAP_XY) std::swap(gx, gy);
-    if (orientation & ORIENT_FLIP_X) gx = (int64_t(target_width) << 16) - 1 - gx;
-    if (orientation & ORIENT_FLIP_Y) gy = (int64_t(target_height) << 16) - 1 - gy;
+    if (orientation & ORIENT_FLIP_X) gx = (int64_t(target_width) << 16) - inside - gx;
+    if (orientation & ORIENT_FLIP_Y) gy = (int64_t(target_height) << 16) - inside - gy;
     *dx = clamp_fixed(gx);
     *dy = clamp_fixed(gy);
 }
@@ -494,8 +497,8 @@ void vector_set_clip(int x1, int y1, int x2, int y2) {
         return;
     }
     int ax, ay, bx, by;
-    to_display(x1, y1, &ax, &ay);
-    to_display(x2, y2, &bx, &by);
+    to_display(x1, y1, &ax, &ay, true);
+    to_display(x2, y2, &bx, &by, true);
     clip_min_x = std::clamp(std::min(ax, bx) >> 16, 0, target_width);
     clip_max_x = std::clamp(std::max(ax, bx) >> 16, 0, target_width);
     clip_min_y = std::clamp(std::min(ay, by) >> 16, 0, target_height);

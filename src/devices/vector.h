@@ -49,7 +49,8 @@ void vector_refresh_overlay_backdrop(EmuBitmap *bitmap, ArtworkLayer *overlay, A
 void vector_set_gamma(float gamma);
 float vector_get_gamma();
 
-// The refresh's line drawer: from the beam's position to (x, y) (16.16 game coordinates).
+// The refresh's line drawer: from the beam's position to (x, y) (16.16 game coordinates). Outside a
+// refresh there is no bitmap to draw into, and it only moves the beam.
 void vector_draw_line(int x, int y, int color, int intensity, int dirty);
 
 // What the tests and the refresh's callers may look at.

@@ -135,6 +135,7 @@ TEST(VectorClip, BadRectangleLogsAndClipsToTheWholeBitmap) {
         int x1, y1, x2, y2;
         bool error;
         int first_lit, last_lit; // along row 20 of a line across the whole screen
+        uint32_t orientation = 0;
     };
     const Case cases[] = {
         {10, 10, 10, 30, true, 0, 63},                                         // x1 = x2
@@ -144,7 +145,7 @@ TEST(VectorClip, BadRectangleLogsAndClipsToTheWholeBitmap) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x1);
-        VectorScreen screen;
+        VectorScreen screen({0, 1, VECTOR_BEAM_ONE_PIXEL, 0, c.orientation});
         LogCapture log;
         vector_clear_list();
         vector_add_clip(c.x1 << 16, c.y1 << 16, c.x2 << 16, c.y2 << 16);
