@@ -1,13 +1,17 @@
 // The memory search over a small machine whose RAM, bank and handler areas are mapped through the memory
 // system: every kind's rule over memory that changes between steps, restoring a step, the areas each speed
-// takes, the results screen and the watches with their address stepping.
+// takes, the results screen and the watches with their address stepping; then a search on the demo
+// cartridge's own work RAM.
 #include "ui/cheatsearch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../drivers/neogeo_fixture_run.h"
+#include "../file_helpers.h"
 #include "cheat_screens.h"
 #include "drivers/neogeo.h"
 #include "ui/cheatfile.h"
@@ -493,6 +497,62 @@ TEST_F(CheatSearch, FullListRefusesMatches) {
     ASSERT_GE(refused.size(), 2u);
     EXPECT_TRUE(refused[1]);
     EXPECT_EQ(cheat_list_count, CHEAT_LIST_MAX);
+}
+
+} // namespace
+
+namespace {
+
+// The demo cartridge with the cheat option: a timer search at the fastest speed scans the work RAM bank
+// alone and, stepped on by how much the demo's frame counter moved (read as a user reads it off the
+// screen), keeps the counter's low byte (a 68000 word, so its low byte lies at the odd address).
+TEST(CheatSearchCartridge, TimerSearchInTheWorkRamBankFindsTheFrameCounter) {
+    constexpr int FRAME_COUNTER_LOW = 0x10f041;
+    static std::vector<std::vector<int>> rows;
+    static std::vector<int> kept;
+    static int frame, counter;
+    rows.clear();
+    kept.clear();
+    frame = 0;
+    FixtureRunner::each_frame = [] {
+        auto step = [] {
+            const int now = cheat_read_byte(0, FRAME_COUNTER_LOW);
+            cheat_search_narrow(int8_t(now - counter));
+            counter = now;
+        };
+        switch (++frame) {
+        case 10:
+            cheat_search_speed = 2;
+            cheat_search_kind = CHEAT_SEARCH_TIMER;
+            if (cheat_search_alloc() != 0) return;
+            for (const CheatSearchRow &row : cheat_search_tables[CHEAT_TABLE_START].row)
+                if (row.buffer != nullptr) rows.push_back({row.cpu, row.start, row.end});
+            counter = cheat_read_byte(0, FRAME_COUNTER_LOW);
+            cheat_search_initialize(-1);
+            break;
+        case 20: step(); break;
+        case 25:
+            step();
+            for (const CheatSearchRow &row : cheat_search_tables[CHEAT_TABLE_FLAGS].row) {
+                if (row.buffer == nullptr) break;
+                for (int i = 0; i <= row.end - row.start; i++)
+                    if (row.buffer[i] != 0) kept.push_back(row.start + i);
+            }
+            break;
+        default: break;
+        }
+    };
+    game_options.cheat = 1;
+    test_files::ScratchDir dir;
+    {
+        FixtureRunner runner(dir.path());
+        runner.run("ttbb", 26);
+    }
+    FixtureRunner::each_frame = nullptr;
+    game_options.cheat = 0;
+    EXPECT_EQ(rows, (std::vector<std::vector<int>>{{0, 0x100000, 0x10ffff}}));
+    EXPECT_NE(std::find(kept.begin(), kept.end(), FRAME_COUNTER_LOW), kept.end());
+    EXPECT_LT(kept.size(), 16u);
 }
 
 } // namespace
