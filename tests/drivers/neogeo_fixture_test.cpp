@@ -1,15 +1,21 @@
 // The self-made BIOS and cartridge on the real CPU cores, through the whole life cycle: the BIOS starts
 // and counts vblanks, the sound command gets the Z80's answer, both CPUs switch banks, backup RAM reaches
 // the .hi file and comes back on the next run, the calendar tells today's date and the idle loop is cut.
+// Then what the demo shows of the rest of the system: its line of DIP switches, territory and mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "drivers/calendar.h"
 #include "drivers/neogeo_idle.h"
+#include "inptport.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
 
@@ -149,6 +155,66 @@ TEST_F(NeogeoFixture, BackupRamReachesTheHiFileAndComesBack) {
     fs::resize_file(hi, 1);
     FixtureResult fourth = runner.run("ttbb", 30);
     EXPECT_EQ(fourth.word(RES_RUNS), 1);
+}
+
+// --- What the demo shows ---
+
+// Runs the demo cartridge with `each` called after every frame's user-interface step, with the frame's
+// number from 1.
+FixtureResult run_demo(FixtureRunner &runner, int frames, std::function<void(int)> each) {
+    static std::function<void(int)> hook;
+    static int frame;
+    hook = std::move(each);
+    frame = 0;
+    FixtureRunner::each_frame = [] { hook(++frame); };
+    FixtureResult r = runner.run("ttbb", frames);
+    FixtureRunner::each_frame = nullptr;
+    hook = nullptr;
+    return r;
+}
+
+// The character code of fix-map column c, row r, as the cartridge drew it.
+int fix_code(int c, int r) {
+    return neogeo_vram[NEOGEO_FIX_MAP + 32 * c + r] & 0xff;
+}
+
+// The line at the bottom of the test screen: the number of every DIP switch that is on, then the territory
+// and the machine mode that the BIOS found at its start.
+TEST_F(NeogeoFixture, DemoShowsTheDipSwitchesAtOnceAndTheTerritoryAfterAReset) {
+    auto text_at = [](int c, int r, int length) {
+        std::string text;
+        for (int i = 0; i < length; i++)
+            text += char(fix_code(c + i, r));
+        return text;
+    };
+    auto set_dip = [](const char *name, uint16_t value) {
+        for (InputPort *p = active_machine->input_ports; (p->type & IPT_KIND_MASK) != IPT_END; p++)
+            if ((p->type & IPT_KIND_MASK) == IPT_DIPSWITCH_NAME && std::strcmp(p->name, name) == 0)
+                p->default_value = value;
+    };
+    constexpr int CHANGE_FRAME = 20, FRAMES = 60;
+    std::map<int, std::string> dips, settings;
+    FixtureRunner runner(dir_.string());
+    const FixtureResult r = run_demo(runner, FRAMES, [&](int frame) {
+        dips[frame] = text_at(11, 29, 8);
+        settings[frame] = text_at(22, 29, 6) + " " + text_at(29, 29, 6);
+        if (frame == CHANGE_FRAME) {
+            set_dip("Free Play", 0x00);
+            set_dip("COMM Setting", 0x20); // switches 4 and 5 on
+            set_dip("Territory", 0x01);
+            set_dip("Machine Mode", 0x00);
+        }
+        // Once the ports were read again, as the user would reset after leaving the DIP menu.
+        if (frame == CHANGE_FRAME + 2) request_machine_reset();
+    });
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(dips[CHANGE_FRAME], "--------");
+    EXPECT_EQ(settings[CHANGE_FRAME], "EUROPE ARCADE");
+    EXPECT_EQ(dips[FRAMES], "---45-7-");
+    EXPECT_EQ(settings[FRAMES], "USA    HOME  ");
+    EXPECT_EQ(dips[CHANGE_FRAME + 2], "---45-7-") << "the switches show at once";
+    EXPECT_EQ(settings[CHANGE_FRAME + 2], "EUROPE ARCADE") << "the settings word changes only at a reset";
+    EXPECT_EQ(r.word(RES_SETTINGS), 0x0001);
 }
 
 } // namespace
