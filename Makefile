@@ -57,10 +57,11 @@ test-fuzz: deps
 test: test-main test-san test-fuzz
 
 # Without GAME it runs the demo cartridge: the test BIOS and cartridge that the build assembles, from the
-# directory that holds their neogeo.drv section and ROM files.
+# directory that holds their neogeo.drv section and ROM files, with the cheat option on: the demo's own
+# cheat database, cheat help, history and information files lie there too.
 run: build
 ifeq ($(GAME),)
-	cd $(BUILD)/fixtures/neogeo && ../../zarv ttbb -rompath roms
+	cd $(BUILD)/fixtures/neogeo && ../../zarv ttbb -rompath roms -cheat
 else
 	./$(BUILD)/zarv $(GAME) $(if $(ROMDIR),-rompath "$(ROMDIR)")
 endif

@@ -76,7 +76,19 @@ add_custom_command(
   DEPENDS ${NEOGEO_FIXTURE_FILES} ${NEOGEO_FIXTURE_SRC}/neogeo.drv.in ${NEOGEO_FIXTURE_SRC}/fill_crcs.py
   VERBATIM)
 
-add_custom_target(neogeo_fixture ALL DEPENDS ${NEOGEO_FIXTURE_DIR}/neogeo.drv)
+# The demo's own data files, which a run finds in the directory it starts in: the cheat database, the
+# cheat help, the game history and the game information.
+set(NEOGEO_FIXTURE_DATA CHEAT.DAT CHEAT.HLP history.dat zarvinfo.dat)
+list(TRANSFORM NEOGEO_FIXTURE_DATA PREPEND ${NEOGEO_FIXTURE_DIR}/ OUTPUT_VARIABLE NEOGEO_FIXTURE_DATA_FILES)
+foreach(name ${NEOGEO_FIXTURE_DATA})
+  add_custom_command(
+    OUTPUT ${NEOGEO_FIXTURE_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${NEOGEO_FIXTURE_SRC}/${name} ${NEOGEO_FIXTURE_DIR}/${name}
+    DEPENDS ${NEOGEO_FIXTURE_SRC}/${name}
+    VERBATIM)
+endforeach()
+
+add_custom_target(neogeo_fixture ALL DEPENDS ${NEOGEO_FIXTURE_DIR}/neogeo.drv ${NEOGEO_FIXTURE_DATA_FILES})
 foreach(target drivers_neogeo_fixture_test drivers_neogeo_video_test zarv_neogeo_bench sound_demo_sound_test
                dos_input_test dos_audio_test drivers_neogeo_state_test ui_setup_window_test
                drivers_neogeo_altloader_test ui_cheatmenu_test ui_cheatfile_test ui_cheatsearch_test)

@@ -1,7 +1,8 @@
 // The self-made BIOS and cartridge on the real CPU cores, through the whole life cycle: the BIOS starts
 // and counts vblanks, the sound command gets the Z80's answer, both CPUs switch banks, backup RAM reaches
 // the .hi file and comes back on the next run, the calendar tells today's date and the idle loop is cut.
-// Then what the demo shows of the rest of the system: its line of DIP switches, territory and mode.
+// Then what the demo shows of the rest of the system: the cheats of its own cheat database holding its
+// variables and its picture against the game, and its line of DIP switches, territory and mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +15,13 @@
 #include <string>
 
 #include "drivers/calendar.h"
+#include "../dos/fake_input_host.h"
 #include "drivers/neogeo_idle.h"
+#include "inputcodes.h"
 #include "inptport.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
+#include "ui/cheatfile.h"
 
 namespace {
 
@@ -173,9 +177,128 @@ FixtureResult run_demo(FixtureRunner &runner, int frames, std::function<void(int
     return r;
 }
 
-// The character code of fix-map column c, row r, as the cartridge drew it.
+// A 68000 word as the main CPU reads it.
+int main_word(uint32_t address) {
+    return cheat_read_byte(0, int(address)) << 8 | cheat_read_byte(0, int(address + 1));
+}
+
+// The character code of fix-map column c, row r, and the x of sprite n, as the cartridge drew them.
 int fix_code(int c, int r) {
     return neogeo_vram[NEOGEO_FIX_MAP + 32 * c + r] & 0xff;
+}
+int sprite_x(int n) {
+    return neogeo_vram[NEOGEO_X_WORDS + n] >> 7;
+}
+
+// Enables the cheat of that name from the loaded databases with the continuation lines that follow it, as
+// the cheat list does when the user picks it. False when no cheat has the name.
+// cheat_list_toggle() here once the cheat list exists: this stands in for the user's ENTER on the line.
+bool enable_cheat(const char *name) {
+    for (int i = 0; i < cheat_list_count; i++) {
+        if (std::strcmp(cheat_list[i].name, name) != 0) continue;
+        active_cheats[active_cheats_count++] = cheat_list[i];
+        for (int j = i + 1; j < cheat_list_count && active_cheats_count < CHEAT_ACTIVE_LIMIT; j++) {
+            const int type = cheat_list[j].type;
+            if (type < CHEAT_TYPE_CONTINUATION || type == CHEAT_TYPE_WATCH || type == CHEAT_TYPE_COMMENT) break;
+            active_cheats[active_cheats_count++] = cheat_list[j];
+        }
+        cheats_enabled = 1;
+        cheat_was_used = 1;
+        return true;
+    }
+    return false;
+}
+
+// Runs from a directory that holds a copy of the demo's cheat database, with the cheat option on.
+class DemoCheats : public NeogeoFixture {
+  protected:
+    void SetUp() override {
+        NeogeoFixture::SetUp();
+        fs::copy_file(NEOGEO_FIXTURE_DIR "/CHEAT.DAT", dir_ / "CHEAT.DAT");
+        cwd_ = fs::current_path();
+        fs::current_path(dir_);
+        directory_options.cheatfile = "CHEAT.DAT";
+        game_options.cheat = 1;
+    }
+    void TearDown() override {
+        game_options.cheat = 0;
+        fs::current_path(cwd_);
+        NeogeoFixture::TearDown();
+    }
+    fs::path cwd_;
+};
+
+// A cheat of the demo's database, enabled at ENABLE_FRAME while the stick is held right: before that the
+// game changes its variable every frame, after it the cheat holds the variable and the picture drawn from
+// it on every frame.
+TEST_F(DemoCheats, EachCheatHoldsItsVariableAndPictureAgainstTheGame) {
+    struct Case {
+        const char *name;
+        std::function<int()> ram;     // the variable the cheat writes
+        int held;                     // its value after every cheat step
+        std::function<int()> picture; // what the screen shows of it
+    };
+    auto frame_digits = [] {
+        return fix_code(30, 8) << 24 | fix_code(31, 8) << 16 | fix_code(32, 8) << 8 | fix_code(33, 8);
+    };
+    const Case cases[] = {
+        {"Ball Pinned To The Middle", [] { return main_word(0x10f04c) << 16 | main_word(0x10f04e); },
+         160 << 16 | 96, [] { return sprite_x(6); }},
+        {"Moving Sprite Stands Still", [] { return main_word(0x10f042); }, 160, [] { return sprite_x(1); }},
+        {"Frame Counter Held", [] { return main_word(0x10f040) & 0xff; }, 0x80, frame_digits},
+    };
+    constexpr int ENABLE_FRAME = 30, FRAMES = 90;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeInputHost keyboard;
+        keyboard.keys[KEY_RIGHT] = true;
+        std::map<int, int> ram, picture;
+        bool enabled = false;
+        FixtureRunner runner(dir_.string());
+        const FixtureResult r = run_demo(runner, FRAMES, [&](int frame) {
+            if (frame == ENABLE_FRAME) enabled = enable_cheat(c.name);
+            ram[frame] = c.ram();
+            picture[frame] = c.picture();
+        });
+        ASSERT_EQ(r.status, 0);
+        ASSERT_TRUE(enabled) << "not in the demo's cheat database";
+        for (int f = ENABLE_FRAME - 10; f < ENABLE_FRAME; f++) {
+            EXPECT_NE(ram[f], ram[f + 1]) << "the game changes it, frame " << f;
+            EXPECT_NE(picture[f], picture[f + 1]) << "the picture moves, frame " << f;
+        }
+        for (int f = ENABLE_FRAME + 1; f <= FRAMES; f++) {
+            EXPECT_EQ(ram[f], c.held) << "frame " << f;
+            // The frame after the first step still shows what the game drew before it.
+            if (f > ENABLE_FRAME + 2) {
+                EXPECT_EQ(picture[f], picture[f - 1]) << "frame " << f;
+            }
+        }
+    }
+}
+
+TEST_F(DemoCheats, TheDatabaseLoadsWholeForTheDemoOnly) {
+    int loaded = -1, comments = 0, watches = 0;
+    FixtureRunner runner(dir_.string());
+    const FixtureResult r = run_demo(runner, 2, [&](int frame) {
+        if (frame != 1) return;
+        loaded = cheat_list_count;
+        for (int i = 0; i < cheat_list_count; i++) {
+            comments += cheat_list[i].type == CHEAT_TYPE_COMMENT;
+            watches += cheat_list[i].type == CHEAT_TYPE_WATCH;
+        }
+    });
+    ASSERT_EQ(r.status, 0);
+    // Every line of the file but its own comments is a cheat of ttbb that the machine can hold.
+    int lines = 0;
+    std::ifstream in(dir_ / "CHEAT.DAT");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != ';') {
+            EXPECT_EQ(line.rfind("ttbb:", 0), 0u) << line;
+            lines++;
+        }
+    EXPECT_EQ(loaded, lines);
+    EXPECT_EQ(comments, 3);
+    EXPECT_EQ(watches, 2);
 }
 
 // The line at the bottom of the test screen: the number of every DIP switch that is on, then the territory
