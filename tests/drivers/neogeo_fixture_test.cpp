@@ -22,6 +22,7 @@
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
 #include "ui/cheatfile.h"
+#include "ui/cheatlist.h"
 
 namespace {
 
@@ -190,22 +191,15 @@ int sprite_x(int n) {
     return neogeo_vram[NEOGEO_X_WORDS + n] >> 7;
 }
 
-// Enables the cheat of that name from the loaded databases with the continuation lines that follow it, as
-// the cheat list does when the user picks it. False when no cheat has the name.
-// cheat_list_toggle() here once the cheat list exists: this stands in for the user's ENTER on the line.
+// Enables the cheat of that name from the loaded databases, as ENTER on its line of the cheat list does
+// (with the continuation lines that follow it). False when no cheat has the name.
 bool enable_cheat(const char *name) {
-    for (int i = 0; i < cheat_list_count; i++) {
-        if (std::strcmp(cheat_list[i].name, name) != 0) continue;
-        active_cheats[active_cheats_count++] = cheat_list[i];
-        for (int j = i + 1; j < cheat_list_count && active_cheats_count < CHEAT_ACTIVE_LIMIT; j++) {
-            const int type = cheat_list[j].type;
-            if (type < CHEAT_TYPE_CONTINUATION || type == CHEAT_TYPE_WATCH || type == CHEAT_TYPE_COMMENT) break;
-            active_cheats[active_cheats_count++] = cheat_list[j];
+    for (int i = 0; i < cheat_list_count; i++)
+        if (std::strcmp(cheat_list[i].name, name) == 0) {
+            char message[80];
+            cheat_list_toggle(i, message, sizeof message);
+            return true;
         }
-        cheats_enabled = 1;
-        cheat_was_used = 1;
-        return true;
-    }
     return false;
 }
 
