@@ -535,7 +535,9 @@ struct Editor {
             std::snprintf(entry.name, sizeof entry.name, "%s", PREDEFINED_NAMES[name_index]);
             break;
         case FIELD_CPU:
-            if (several_cpus()) entry.cpu = (entry.cpu + direction + cpu_count()) % cpu_count();
+            if (!several_cpus()) break;
+            entry.cpu = (entry.cpu + direction + cpu_count()) % cpu_count();
+            entry.address = int(uint32_t(entry.address) & cpu_n_address_mask(entry.cpu));
             break;
         case FIELD_ADDRESS:
             entry.address = int((uint32_t(entry.address) + uint32_t(direction)) & mask);

@@ -372,3 +372,32 @@ TEST_F(CheatList, UserValueQuestionShowsTheValueOneHigher) {
 }
 
 } // namespace
+
+namespace {
+
+const ReadMapEntry reads68[] = {{0x000000, 0xffffff, MAP_RAM}, {MAP_END}};
+const WriteMapEntry writes68[] = {{0x000000, 0xffffff, MAP_RAM}, {MAP_END}};
+
+class CheatListTwoCpus : public CheatScreens {
+  protected:
+    MemoryMachine machine{{memory_cpu(CPU_68000, 0, reads68, writes68), memory_cpu(Z80, 1, reads, writes)},
+                          {0x20000, 0x10000}};
+    void SetUp() override {
+        ASSERT_EQ(machine.init(), 1);
+        cheat_init();
+    }
+    void TearDown() override { cheat_stop(); }
+};
+
+TEST_F(CheatListTwoCpus, EditorKeepsTheAddressOnTheBusOfTheCpuChosen) {
+    CheatEntry e = cheat(0x10fd80, 5, 0);
+    cheat_list_count = 0;
+    cheat_list_append(&e);
+    // CPU 1 (the 16-bit bus) cuts the address; its digit keys then reach four digits only.
+    keys({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_5, KEY_1, KEY_ESC});
+    cheat_edit_entry(0);
+    EXPECT_EQ(cheat_list[0].cpu, 1);
+    EXPECT_EQ(cheat_list[0].address, 0x0d80); // 0xfd80, then F goes round to 0
+}
+
+} // namespace
