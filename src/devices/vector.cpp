@@ -161,17 +161,18 @@ void append(const VectorEntry &e) {
 
 // Marks the 16x16 cell of a pixel in the dirty map. The maps cover a bounded area, and a display may be
 // taller or wider than it: pixels beyond are left unmarked rather than written past the map.
-inline void mark_cell(int x, int y) {
+inline void mark_cell(uint8_t *map, int x, int y) {
     const unsigned cx = unsigned(x) >> 4, cy = unsigned(y) >> 4;
-    if (cx < unsigned(DIRTY_MAP_STRIDE) && cy < unsigned(DIRTY_MAP_ROWS))
-        dirty_new[cy * DIRTY_MAP_STRIDE + cx] = 1;
+    if (cx < unsigned(DIRTY_MAP_STRIDE) && cy < unsigned(DIRTY_MAP_ROWS)) map[cy * DIRTY_MAP_STRIDE + cx] = 1;
 }
 
 void mark_point_pixels(const VectorEntry &e) {
     // The marks may be stale (a list drawn two refreshes ago): only the pixels recorded now count.
     const int from = std::clamp(e.arg1, 0, pixel_count), to = std::clamp(e.arg2, 0, pixel_count);
+    const uint32_t *const pixels = t.pixels;
+    uint8_t *const map = dirty_new;
     for (int i = from; i < to; i++)
-        mark_cell(int(t.pixels[i] >> 16), int(t.pixels[i] & 0xffff));
+        mark_cell(map, int(pixels[i] >> 16), int(pixels[i] & 0xffff));
 }
 
 void set_target(const EmuBitmap *bitmap) {
@@ -218,30 +219,41 @@ void to_display(int x, int y, int *dx, int *dy, bool corner = false) {
 
 EmuBitmap *draw_target;
 
-template <bool Dirty> inline void plot(int x, int y, uint8_t pen) {
-    if (x < clip_min_x || x >= clip_max_x || y < clip_min_y || y >= clip_max_y) return;
-    uint8_t *p = draw_target->line[y] + x;
-    *p = t.mix[*p * 256 + pen];
-    if (pixel_count < VECTOR_MAX_PIXELS) t.pixels[pixel_count++] = uint32_t(x) << 16 | uint32_t(y);
-    if (Dirty) mark_cell(x, y);
-}
+// What a line's pixels need, copied out of the module's state for the length of one line: the pixel
+// stores go through byte pointers, which could alias any global, and would otherwise make every pixel
+// reload the tables, the clip window and the pixel count.
+struct Canvas {
+    uint8_t *const *line;
+    const uint8_t *mix;
+    const uint8_t *intensity_pen;
+    const uint8_t *gamma;
+    const uint8_t *gamma_reverse;
+    uint32_t *pixels;
+    uint8_t *dirty;
+    int count;
+    int min_x, min_y, max_x, max_y;
+
+    template <bool Dirty> inline void plot(int x, int y, uint8_t pen) {
+        if (x < min_x || x >= max_x || y < min_y || y >= max_y) return;
+        uint8_t *p = line[y] + x;
+        *p = mix[*p * 256 + pen];
+        if (count < VECTOR_MAX_PIXELS) pixels[count++] = uint32_t(x) << 16 | uint32_t(y);
+        if (Dirty) mark_cell(dirty, x, y);
+    }
+};
 
 // Steps along the major axis; the minor one follows the error term without a branch, since the steps of
 // a line's minor axis do not follow a pattern the processor could predict.
-template <bool Dirty> void bresenham(int x0, int y0, int x1, int y1, uint8_t pen) {
-    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    const bool x_major = dx >= dy;
-    const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
+template <bool Dirty, bool XMajor>
+void bresenham_steps(Canvas &c, int x, int y, int major, int minor, int sx, int sy, uint8_t pen) {
     int err = major / 2;
-    int x = x0, y = y0;
     for (int i = 0;; i++) {
-        plot<Dirty>(x, y, pen);
+        c.plot<Dirty>(x, y, pen);
         if (i == major) break;
         err -= minor;
         const int carry = err >> 31; // -1 when the minor axis steps
         err += major & carry;
-        if (x_major) {
+        if (XMajor) {
             x += sx;
             y += sy & carry;
         } else {
@@ -251,28 +263,37 @@ template <bool Dirty> void bresenham(int x0, int y0, int x1, int y1, uint8_t pen
     }
 }
 
-// One position along the major axis: the beam covers lo..hi (16.16) across it. The partly covered
-// pixels at either edge take the pen dimmed by their coverage through the gamma curve.
-template <bool XMajor, bool Dirty> inline void beam_span(int major, int lo, int hi, uint8_t pen) {
-    const auto put = [major](int minor, uint8_t p) {
-        if (XMajor)
-            plot<Dirty>(major, minor, p);
-        else
-            plot<Dirty>(minor, major, p);
-    };
-    const auto dimmed = [pen](int weight) { return t.intensity_pen[weight * 256 + pen]; };
-    const int first = lo >> 16, last = (hi - 1) >> 16;
-    if (first >= last) {
-        put(first, dimmed(t.gamma[std::min(255, (hi - lo) >> 8)]));
-        return;
-    }
-    put(first, dimmed(t.gamma_reverse[(lo >> 8) & 0xff]));
-    for (int m = first + 1; m < last; m++)
-        put(m, pen);
-    put(last, dimmed(t.gamma[std::min(255, (hi - (last << 16)) >> 8)]));
+template <bool Dirty> void bresenham(Canvas &c, int x0, int y0, int x1, int y1, uint8_t pen) {
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    if (dx >= dy)
+        bresenham_steps<Dirty, true>(c, x0, y0, dx, dy, sx, sy, pen);
+    else
+        bresenham_steps<Dirty, false>(c, x0, y0, dy, dx, sx, sy, pen);
 }
 
-template <bool XMajor, bool Dirty> void antialiased(int a0, int m0, int a1, int m1, uint8_t pen) {
+// One position along the major axis: the beam covers lo..hi (16.16) across it. The partly covered
+// pixels at either edge take the pen dimmed by their coverage through the gamma curve.
+template <bool XMajor, bool Dirty> inline void beam_span(Canvas &c, int major, int lo, int hi, uint8_t pen) {
+    const auto put = [&c, major](int minor, uint8_t p) {
+        if (XMajor)
+            c.plot<Dirty>(major, minor, p);
+        else
+            c.plot<Dirty>(minor, major, p);
+    };
+    const auto dimmed = [&c, pen](int weight) { return c.intensity_pen[weight * 256 + pen]; };
+    const int first = lo >> 16, last = (hi - 1) >> 16;
+    if (first >= last) {
+        put(first, dimmed(c.gamma[std::min(255, (hi - lo) >> 8)]));
+        return;
+    }
+    put(first, dimmed(c.gamma_reverse[(lo >> 8) & 0xff]));
+    for (int m = first + 1; m < last; m++)
+        put(m, pen);
+    put(last, dimmed(c.gamma[std::min(255, (hi - (last << 16)) >> 8)]));
+}
+
+template <bool XMajor, bool Dirty> void antialiased(Canvas &c, int a0, int m0, int a1, int m1, uint8_t pen) {
     const int64_t da = int64_t(a1) - a0, dm = int64_t(m1) - m0;
     int64_t slope = da != 0 ? (dm << 16) / da : 0;
     slope = std::clamp<int64_t>(slope, -0x10000, 0x10000);
@@ -284,7 +305,7 @@ template <bool XMajor, bool Dirty> void antialiased(int a0, int m0, int a1, int 
     int64_t m = m0;
     for (int a = from;; a += step) {
         const int centre = clamp_fixed(m);
-        beam_span<XMajor, Dirty>(a, centre - half, centre - half + width, pen);
+        beam_span<XMajor, Dirty>(c, a, centre - half, centre - half + width, pen);
         if (a == to) break;
         m += minor_step;
     }
@@ -296,13 +317,16 @@ template <bool Dirty> void draw_line_to(int x, int y, uint8_t pen) {
     if (std::max(beam_x, x) >> 16 < clip_min_x - MARGIN || std::min(beam_x, x) >> 16 >= clip_max_x + MARGIN ||
         std::max(beam_y, y) >> 16 < clip_min_y - MARGIN || std::min(beam_y, y) >> 16 >= clip_max_y + MARGIN)
         return;
+    Canvas c{draw_target->line, t.mix,       t.intensity_pen, t.gamma,    t.gamma_reverse, t.pixels,
+             dirty_new,         pixel_count, clip_min_x,      clip_min_y, clip_max_x,      clip_max_y};
     if (!antialias) {
-        bresenham<Dirty>(beam_x >> 16, beam_y >> 16, x >> 16, y >> 16, pen);
+        bresenham<Dirty>(c, beam_x >> 16, beam_y >> 16, x >> 16, y >> 16, pen);
     } else if (std::abs(int64_t(x) - beam_x) >= std::abs(int64_t(y) - beam_y)) {
-        antialiased<true, Dirty>(beam_x, beam_y, x, y, pen);
+        antialiased<true, Dirty>(c, beam_x, beam_y, x, y, pen);
     } else {
-        antialiased<false, Dirty>(beam_y, beam_x, y, x, pen);
+        antialiased<false, Dirty>(c, beam_y, beam_x, y, x, pen);
     }
+    pixel_count = c.count;
 }
 
 void vector_compare_lists() {
@@ -346,8 +370,10 @@ void refresh_into(EmuBitmap *target, EmuBitmap *screen, const EmuBitmap *backdro
     clip_to_target();
     vector_compare_lists();
     const uint8_t background = active_machine->pens != nullptr ? uint8_t(active_machine->pens[0]) : 0;
-    for (int i = 0; i < pixel_count; i++) {
-        const int x = int(t.pixels[i] >> 16), y = int(t.pixels[i] & 0xffff);
+    const uint32_t *const pixels = t.pixels;
+    const int count = pixel_count;
+    for (int i = 0; i < count; i++) {
+        const int x = int(pixels[i] >> 16), y = int(pixels[i] & 0xffff);
         // A pixel of an earlier, larger bitmap has nothing to erase here.
         if (x >= target->width || y >= target->height) continue;
         const bool from_backdrop = backdrop != nullptr && x < backdrop->width && y < backdrop->height;
