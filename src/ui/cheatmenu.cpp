@@ -12,7 +12,9 @@
 #include "osdepend.h"
 #include "ui/cheatfile.h"
 #include "ui/cheathelp.h"
+#include "ui/cheatlist.h"
 #include "ui/cheatscreen.h"
+#include "ui/cheatsearch.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -253,7 +255,7 @@ void cheat_frame_update() {
     }
     if (osd_key_pressed_once(KEY_END)) {
         osd_enable_sound(0);
-        // cheat_search_continue(0, 0) here once the memory search exists
+        cheat_search_continue(0, 0);
         osd_enable_sound(1);
     }
 }
@@ -302,18 +304,12 @@ void cheat_main_menu() {
         if (result == CHEAT_MENU_LEAVE) break;
         if (result != CHEAT_MENU_SELECT) continue;
         switch (main_menu_selected) {
-        case LIST: // cheat_list_menu() here once the cheat list exists
-            break;
-        case SEARCH_START: // cheat_search_start() here once the memory search exists
-            break;
-        case SEARCH_CONTINUE: // cheat_search_continue(1, 0) here once the memory search exists
-            break;
-        case RESULTS: // cheat_search_continue(1, 1) here once the memory search exists
-            break;
-        case RESTORE: // cheat_search_restore() here once the memory search exists
-            break;
-        case WATCH: // cheat_watch_menu() here once the watch screen exists
-            break;
+        case LIST: cheat_list_menu(); break;
+        case SEARCH_START: cheat_search_start(); break;
+        case SEARCH_CONTINUE: cheat_search_continue(1, 0); break;
+        case RESULTS: cheat_search_continue(1, 1); break;
+        case RESTORE: cheat_search_restore(); break;
+        case WATCH: cheat_watch_menu(); break;
         case HELP: cheat_help_general(); break;
         case RETURN:
             main_menu_selected = 0;

@@ -463,6 +463,39 @@ TEST_F(CheatScreens, MainMenuFollowsKeySequencesAndRemembersItsItem) {
     }
 }
 
+TEST_F(CheatScreens, EachMainMenuItemOpensItsScreen) {
+    struct Case {
+        int item;
+        const char *text; // what its screen shows first, centred on the line at y
+        int y;
+    } cases[] = {
+        {0, "<INS>: Add New Cheat", 0},                                     // the empty cheat list
+        {1, "<F10>: Show Help", 3 * h() / 2},                               // the start of a search
+        {2, "<F10>: Show Help", 3 * h() / 2},                               // no search yet: a start
+        {3, "Matches Found: 0", 0},                                         // the results
+        {4, "Search not initialised", (cheat_area_height - h()) / 2 - h()}, // nothing to restore
+        {5, "<+>: +1 byte    <->: -1 byte", 0},                             // the watch screen
+    };
+    cheat_list_count = 0;
+    cheat_search_kind = CHEAT_SEARCH_NONE;
+    cheat_restore_state = 0;
+    cheat_match_count = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        bool shown = false;
+        const int length = int(std::strlen(c.text));
+        keyboard.before_read = [&] { shown |= centred_at(c.y, length) == c.text; };
+        std::vector<int> keys(c.item, KEY_DOWN);
+        keys.insert(keys.end(), {KEY_ENTER, KEY_ESC, KEY_ESC});
+        keyboard.base.key_queue = keys;
+        cheat_main_menu();
+        keyboard.before_read = nullptr;
+        EXPECT_TRUE(shown);
+        keyboard.base.key_queue = {KEY_END, KEY_ENTER};
+        cheat_main_menu();
+    }
+}
+
 TEST_F(CheatScreens, MainMenuTurnsFrameSkippingOffWhileOpen) {
     frameskip = 3;
     autoframeskip = 1;
@@ -581,6 +614,15 @@ TEST_F(CheatScreens, PlayKeysShowAndHideTheWatchLineAndOpenTheMenu) {
     cheat_frame_update();
     keyboard.base.release_all();
     EXPECT_EQ(menu_reads, 1) << "HOME opened the main menu";
+    // END continues the search, which with none started yet is a start.
+    cheat_search_kind = CHEAT_SEARCH_NONE;
+    bool start_shown = false;
+    keyboard.before_read = [&] { start_shown |= centred_at(3 * h() / 2, 16) == "<F10>: Show Help"; };
+    keyboard.base.key_queue = {KEY_ESC};
+    keyboard.base.keys[KEY_END] = true;
+    cheat_frame_update();
+    keyboard.base.release_all();
+    EXPECT_TRUE(start_shown) << "END opened the search";
 }
 
 } // namespace
