@@ -1,4 +1,4 @@
-// Golden images: an 8-bit bitmap compared pixel by pixel with a PGM picture kept under tests/fixtures/.
+// Golden images: a picture compared pixel by pixel with a PGM or PPM kept under tests/fixtures/.
 // With ZARV_WRITE_GOLDEN set in the environment the picture is written instead (made once, checked by
 // eye, then committed); a mismatch leaves the picture drawn beside the build for a look.
 #pragma once
@@ -19,10 +19,11 @@ inline std::string bitmap_pgm(const EmuBitmap *b) {
     return out;
 }
 
-// `name` is a path below tests/fixtures/ without the ".pgm".
-inline ::testing::AssertionResult matches_golden(const EmuBitmap *b, const std::string &name) {
-    const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/fixtures/" + name + ".pgm";
-    const std::string drawn = bitmap_pgm(b);
+// `drawn` is a whole binary PGM (one byte a pixel) or PPM (three) of a width x height picture; `name` is its
+// path below tests/fixtures/, extension included.
+inline ::testing::AssertionResult matches_golden_picture(const std::string &drawn, int width, int height,
+                                                         int bytes_per_pixel, const std::string &name) {
+    const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/fixtures/" + name;
     if (std::getenv("ZARV_WRITE_GOLDEN") != nullptr) {
         std::ofstream(path, std::ios::binary) << drawn;
         return ::testing::AssertionSuccess() << "wrote " << path;
@@ -34,18 +35,24 @@ inline ::testing::AssertionResult matches_golden(const EmuBitmap *b, const std::
     std::string flat = name;
     for (char &c : flat)
         if (c == '/') c = '_';
-    const std::string actual = std::string(ZARV_BINARY_DIR) + "/" + flat + ".actual.pgm";
+    const size_t dot = flat.rfind('.');
+    const std::string actual =
+        std::string(ZARV_BINARY_DIR) + "/" + flat.substr(0, dot) + ".actual" + flat.substr(dot);
     std::ofstream(actual, std::ios::binary) << drawn;
     if (golden.size() != drawn.size())
         return ::testing::AssertionFailure() << path << " is missing or of another size; drawn: " << actual;
-    const size_t header = drawn.size() - size_t(b->width) * size_t(b->height);
+    const size_t header = drawn.size() - size_t(width) * size_t(height) * size_t(bytes_per_pixel);
     int differ = 0, first = -1;
-    for (size_t i = header; i < drawn.size(); i++)
-        if (golden[i] != drawn[i]) {
-            if (first < 0) first = int(i - header);
+    for (size_t i = header; i < drawn.size(); i += size_t(bytes_per_pixel))
+        if (golden.compare(i, size_t(bytes_per_pixel), drawn, i, size_t(bytes_per_pixel)) != 0) {
+            if (first < 0) first = int((i - header) / size_t(bytes_per_pixel));
             differ++;
         }
-    return ::testing::AssertionFailure()
-           << differ << " pixels differ from " << path << ", the first at (" << first % b->width << ", "
-           << first / b->width << "); drawn: " << actual;
+    return ::testing::AssertionFailure() << differ << " pixels differ from " << path << ", the first at ("
+                                         << first % width << ", " << first / width << "); drawn: " << actual;
+}
+
+// The bitmap's pen numbers against tests/fixtures/<name>.pgm.
+inline ::testing::AssertionResult matches_golden(const EmuBitmap *b, const std::string &name) {
+    return matches_golden_picture(bitmap_pgm(b), b->width, b->height, 1, name + ".pgm");
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../golden_image.h"
 #include "colour_cube.h"
 #include "devices/vector.h"
 #include "dos/video.h"
@@ -102,31 +103,10 @@ inline void point(int x, int y, int color, int intensity) {
     vector_add_point(x << 16, y << 16, color, intensity);
 }
 
-inline std::string read_file(const std::string &path) {
-    std::string data;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        for (int ch; (ch = std::fgetc(f)) != EOF;)
-            data += char(ch);
-        std::fclose(f);
-    }
-    return data;
-}
-
-// Compares the picture with its golden file; ZARV_WRITE_GOLDEN=1 writes the file instead (then look at it
-// before committing it).
+// Compares the picture, through the pens' colours, with tests/fixtures/vector/<name>.ppm.
 inline void expect_golden(const EmuBitmap *bitmap, const std::string &name) {
-    const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/fixtures/vector/" + name + ".ppm";
-    const std::string picture = ppm_of(bitmap);
-    if (const char *w = std::getenv("ZARV_WRITE_GOLDEN"); w != nullptr && std::string(w) == "1") {
-        if (FILE *f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(picture.data(), 1, picture.size(), f);
-            std::fclose(f);
-        }
-        return;
-    }
-    const std::string golden = read_file(path);
-    ASSERT_FALSE(golden.empty()) << "no golden picture " << path;
-    EXPECT_TRUE(golden == picture) << name << " differs from " << path;
+    EXPECT_TRUE(
+        matches_golden_picture(ppm_of(bitmap), bitmap->width, bitmap->height, 3, "vector/" + name + ".ppm"));
 }
 
 } // namespace vectest
