@@ -177,12 +177,13 @@ void draw_watch_text(const char *text, int x, int y, bool blank) {
     ui_draw_text_list(items, 0, 0);
 }
 
-} // namespace
-
-void cheat_active_step() {
+// Every active cheat in slot order; switching the cheats off stops the rest of the frame's work.
+void active_step() {
     for (int slot = 0; slot < active_cheats_count && cheats_enabled; slot++)
         act(active_cheats[slot], slot);
 }
+
+} // namespace
 
 void cheat_watches_draw(int erase, int *x, int *y, char *text, int selected) {
     const ActiveMachine &m = *active_machine;
@@ -223,7 +224,7 @@ void cheat_watches_draw(int erase, int *x, int *y, char *text, int selected) {
 void cheat_frame_update() {
     char line[80];
     cheat_watches_draw(0, &cheat_watch_x, &cheat_watch_y, line, CHEAT_WATCH_MAX);
-    if (cheats_enabled) cheat_active_step();
+    if (cheats_enabled) active_step();
     if (osd_key_pressed_once(UI_KEY_CHEAT_TOGGLE) && active_cheats_count > 0) {
         cheats_enabled = !cheats_enabled;
         toggle_notice_frames = current_spec->frames_per_second / 2;

@@ -7,8 +7,6 @@
 // --- Per frame ---
 // Once a frame with the cheat option on: watches, active cheats, the cheat keys of the running game.
 void cheat_frame_update();
-// One frame's work of the active list alone (what cheat_frame_update does while cheats are enabled).
-void cheat_active_step();
 
 // --- Screens ---
 // Modal: the cheat main menu, until the user leaves it.
