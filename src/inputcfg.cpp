@@ -174,14 +174,16 @@ int input_settings_load() {
     load_default_keys();
     const InputPort *own = current_game->input_ports;
     InputPort *working = active_machine->input_ports;
-    OsdFile *file = own != nullptr ? osd_fopen(current_game->name, nullptr, OSD_FILE_CONFIG, 0) : nullptr;
+    // A game without input rows has its file too: its presence is what tells a returning user's run from a
+    // first one.
+    OsdFile *file = osd_fopen(current_game->name, nullptr, OSD_FILE_CONFIG, 0);
     int found = file != nullptr ? 1 : 0;
     if (file != nullptr) {
         std::vector<uint8_t> data = read_whole(file);
         osd_fclose(file);
         Reader in{data};
         uint32_t count = 0;
-        int rows = own_row_count(own);
+        int rows = own != nullptr ? own_row_count(own) : 0;
         if (in.signature(GAME_SETTINGS_SIGNATURE) && in.u32(count) && count == uint32_t(rows) &&
             own_rows_match(in, own, rows) && working != nullptr && read_working_rows(in, working))
             read_counters(in);
@@ -196,15 +198,14 @@ void input_settings_save() {
     save_default_keys();
     const InputPort *own = current_game->input_ports;
     const InputPort *working = active_machine->input_ports;
-    if (own == nullptr || working == nullptr) return;
     OsdFile *file = osd_fopen(current_game->name, nullptr, OSD_FILE_CONFIG, 1);
     if (file == nullptr) return;
     std::vector<uint8_t> out(GAME_SETTINGS_SIGNATURE, GAME_SETTINGS_SIGNATURE + 8);
-    int rows = own_row_count(own);
+    int rows = own != nullptr ? own_row_count(own) : 0;
     put32(out, static_cast<uint32_t>(rows));
     for (int i = 0; i < rows; i++)
         put_row(out, own[i]);
-    for (const InputPort *row = working; (row->type & IPT_KIND_MASK) != IPT_END; row++)
+    for (const InputPort *row = working; row != nullptr && (row->type & IPT_KIND_MASK) != IPT_END; row++)
         put_row(out, *row);
     for (uint32_t count : coin_count)
         put32(out, count);

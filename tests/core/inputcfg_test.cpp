@@ -172,6 +172,18 @@ TEST_F(InputSettings, MissingGameFileMeansAFirstRun) {
     EXPECT_TRUE(working_is_as_defined());
 }
 
+// A game without input rows keeps a file too, so that its second run is no first run.
+TEST_F(InputSettings, GameWithoutRowsKeepsAFileThatMarksItsNextRun) {
+    game_.input_ports = nullptr;
+    active_machine->input_ports = nullptr;
+    coin_count[1] = 5;
+    EXPECT_EQ(input_settings_load(), 0);
+    input_settings_save();
+    EXPECT_EQ(read_file(game_file()), std::string("ZARVCFG\x04\0\0\0\0", 12) + std::string(4, '\0') +
+                                          std::string("\0\0\0\x05", 4) + std::string(12, '\0'));
+    EXPECT_EQ(input_settings_load(), 1);
+}
+
 TEST_F(InputSettings, StaleShortAndDamagedFilesChangeNothingTheyMustNot) {
     std::string good_working;
     std::vector<InputPort> changed(std::begin(game_rows), std::end(game_rows));
