@@ -24,6 +24,7 @@
 #include "sound/sndintrf.h"
 #include "tilemap.h"
 #include "ui/cheatfile.h"
+#include "ui/infoscreens.h"
 #include "ui/uitext.h"
 #include "ui/usrintrf.h"
 
@@ -270,6 +271,20 @@ int init_display() {
     return 0;
 }
 
+namespace {
+
+// The screens before the emulation: on a game's first run the notice the user must accept and the credits,
+// then on every run the known problems and the game information. False when the user quit at one of them.
+bool start_up_screens_passed() {
+    if (!input_settings_found) {
+        if (ui_show_disclaimer() != 0) return false;
+        ui_credits_until_key();
+    }
+    return ui_show_known_problems() == 0;
+}
+
+} // namespace
+
 int run_machine_emulation() {
     if (init_display() != 0) {
         report_failure("Unable to initialize display\n");
@@ -288,14 +303,14 @@ int run_machine_emulation() {
         result = 1;
     } else {
         dispose_marked_regions();
-        // ui_show_disclaimer() and ui_credits_until_key() on a first run, then ui_show_known_problems(), here
-        // (a quit at either skips to sound_stop) once unattended runs can answer them: the game information
-        // waits for a key on every run, and a run without a window or a keyboard has none to give
-        ui_run_init();
-        if (game_options.cheat) cheat_init();
-        cpu_run();
-        if (game_options.cheat) cheat_stop();
-        input_settings_save();
+        // A user who quits at a start-up screen leaves no settings file, so a first run asks again.
+        if (start_up_screens_passed()) {
+            ui_run_init();
+            if (game_options.cheat) cheat_init();
+            cpu_run();
+            if (game_options.cheat) cheat_stop();
+            input_settings_save();
+        }
         sound_stop();
         if (current_spec->video_stop != nullptr) current_spec->video_stop();
     }

@@ -110,8 +110,11 @@ void osd_joy_calibrate_save();
 void osd_mouse_delta(int player, int* dx, int* dy);
 void osd_analog_joy(int player, int* x, int* y);
 void osd_set_led(int led, int on);
-// Non-zero once the user closed the game window: the run ends as by the quit key.
+// Non-zero once the user closed the game window, or the process was asked to stop (an interrupt or a
+// termination waiting for the run's end): the run and every loop waiting for a key end as by the quit key.
 int osd_window_closed();
+// Zero when the run found no keyboard (no display, the library's stub driver): no key will ever come.
+int osd_keyboard_installed();
 
 // --- Bitmaps, display and palette pens ---
 EmuBitmap* osd_alloc_bitmap(int width, int height, int depth);

@@ -45,6 +45,17 @@ inline void write_file(const std::string &path, const std::string &bytes) {
     out << bytes;
 }
 
+// The game's input settings file in the CFG folder of a run directory, as a user who has run the game
+// before has it (a file of another version of its rows: nothing in it is used): the run then shows no
+// first-run notice.
+inline void write_returning_user_settings(const std::string &dir, const std::string &game) {
+    write_file(dir + "/CFG/" + game + ".cfg", std::string("ZARVCFG\x04", 8));
+}
+
+// The key a script presses to pass the game information that every run shows before the game: no game
+// row and no key of the user interface uses it.
+constexpr const char *START_UP_KEY = "F8";
+
 inline std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

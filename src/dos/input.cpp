@@ -11,6 +11,7 @@
 
 #include "dos/host/keys.h"
 #include "dos/options.h"
+#include "dos/startup.h"
 #include "driver.h"
 #include "errorlog.h"
 #include "inputcodes.h"
@@ -32,6 +33,7 @@ int mouse_enabled = 0;
 int led_state = 0;
 int calibrating = 0;
 std::atomic<bool> window_closed{false};
+bool keyboard_missing = false; // the last install found no keyboard: nobody can press a key
 
 constexpr const char *KEY_NAMES[KEY_CODE_COUNT + 1] = {
     "None",    "ESC",   "1",         "2",     "3",        "4",       "5",        "6",         "7",
@@ -122,7 +124,7 @@ InputHost &input_host() {
 int input_open() {
     InputHost &host = input_host();
     window_closed.store(false);
-    host.install_keyboard();
+    keyboard_missing = host.install_keyboard() != 0;
     led_state = 0;
     host.set_leds(0);
     host.on_window_close(note_window_closed);
@@ -146,6 +148,7 @@ int input_open() {
 void input_close() {
     input_host().on_window_close(nullptr);
     input_host().remove_keyboard();
+    keyboard_missing = false;
 }
 
 bool input_window_closed() {
@@ -153,7 +156,11 @@ bool input_window_closed() {
 }
 
 int osd_window_closed() {
-    return input_window_closed() ? 1 : 0;
+    return input_window_closed() || run_interrupt_pending() ? 1 : 0;
+}
+
+int osd_keyboard_installed() {
+    return keyboard_missing ? 0 : 1;
 }
 
 int input_led_state() {

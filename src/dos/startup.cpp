@@ -246,6 +246,10 @@ void defer_interrupt_to_frame_end(bool defer) {
     interrupt_deferred = defer ? 1 : 0;
 }
 
+bool run_interrupt_pending() {
+    return interrupt_pending != 0;
+}
+
 void end_if_interrupted() {
     int sig = interrupt_pending;
     if (sig == 0) return;

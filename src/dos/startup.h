@@ -56,3 +56,6 @@ void defer_interrupt_to_frame_end(bool defer);
 // mode, shows the registers taken for an interrupt on standard error, and ends the process by the
 // signal's default action.
 void end_if_interrupted();
+// True while an interrupt or termination waits for the run to end: the user interface's own loops end
+// then as for a closed window.
+bool run_interrupt_pending();

@@ -82,6 +82,15 @@ int start_up_screen_keys() {
 } // namespace
 
 int ui_show_disclaimer() {
+    // Only someone at a keyboard can accept it; a run without one ends here as refused, and its next
+    // start asks again.
+    if (!osd_keyboard_installed()) {
+        std::fputs(
+            "The notice of a game's first run must be accepted by typing OK, and there is no keyboard: "
+            "the game does not run.\n",
+            stdout);
+        return 1;
+    }
     ui_draw_message_box(
         "Do not distribute the source code or the executable of ZARV together with ROM images. Doing so "
         "harms the further development of the program and can lead to legal action by the holders of the "
@@ -108,7 +117,8 @@ int ui_show_credits(int state) {
 }
 
 void ui_credits_until_key() {
-    while (ui_show_credits(0) != 0 && !osd_window_closed())
+    // Without a keyboard no key will come: the screen is shown once.
+    while (ui_show_credits(0) != 0 && osd_keyboard_installed() && !osd_window_closed())
         osd_update_frame();
     clear_screen();
     osd_update_frame();
@@ -138,14 +148,18 @@ std::string ui_known_problems_text() {
 
 int ui_show_known_problems() {
     const std::string problems = ui_known_problems_text();
+    // Without a keyboard no key will come: the notices are shown once each and the game runs.
+    const bool keyboard = osd_keyboard_installed() != 0;
     if (!problems.empty()) {
         ui_draw_message_box((problems + "\n\nType OK to continue").c_str());
-        if (wait_for_ok() != 0) return 1;
+        if (keyboard && wait_for_ok() != 0) return 1;
+        if (!keyboard) osd_update_frame();
     }
     clear_screen();
     while (ui_show_game_info(0) != 0) {
         if (osd_window_closed()) return 1;
         osd_update_frame();
+        if (!keyboard) break;
     }
     clear_screen();
     for (int i = 0; i < 4; i++)

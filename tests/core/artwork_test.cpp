@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../file_helpers.h"
+#include "../returning_user.h"
 #include "dos/options.h"
 #include "drawgfx.h"
 #include "driver.h"
@@ -501,6 +502,7 @@ TEST_F(Artwork, MachineShowsItsOverlayOrRunsWithoutIt) {
             }
             return frames_drawn >= 3 ? 1 : 0;
         };
+        write_returning_user_settings(machine.game.name);
         EXPECT_EQ(emulate_game_entry(&machine.game), 0);
         frame_quit_hook = nullptr;
         EXPECT_EQ(frames_drawn, 3);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "../returning_user.h"
 #include "dos/video.h"
 #include "driver.h"
 #include "fake_cpu.h"
@@ -859,6 +860,7 @@ TEST(GfxLifecycle, DisplayStartDecodesTheSetsIntoTheSlotsAndTheStopFreesThem) {
     };
     game_options = GameOptions{};
     frame_quit_hook = [] { return 1; };
+    write_returning_user_settings(machine.game.name);
     EXPECT_EQ(emulate_game_entry(&machine.game), 0);
     frame_quit_hook = nullptr;
     EXPECT_TRUE(checked);

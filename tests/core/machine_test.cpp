@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../file_helpers.h"
+#include "../returning_user.h"
+#include "../ui/scripted_keyboard.h"
 #include "dos/host/audiokit.h"
 #include "dos/options.h"
 #include "fake_cpu.h"
@@ -67,6 +70,7 @@ class MachineTest : public ::testing::Test {
     // Runs the game through the whole life cycle, quitting at its first frame.
     int run() {
         frame_quit_hook = [] { return 1; };
+        write_returning_user_settings(machine.game.name);
         return emulate_game_entry(&machine.game);
     }
     FakeCpuTable table;
@@ -92,6 +96,7 @@ TEST_F(MachineTest, StartAndStopStepsRunInOrderAndUndoInReverse) {
         mark("frame");
         return 1;
     };
+    write_returning_user_settings(machine.game.name);
     EXPECT_EQ(emulate_game_entry(&machine.game), 0);
     EXPECT_EQ(lifecycle(),
               (std::vector<std::string>{"rom decode", "opcode decode", "game init", "video start",
@@ -168,6 +173,7 @@ TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
         fake_cpu_log().clear();
         frame_quit_hook = [] { return 1; };
         ::testing::internal::CaptureStdout();
+        write_returning_user_settings(m.game.name);
         EXPECT_EQ(emulate_game_entry(&m.game), c.result);
         // The ROM loader's progress line ends in a carriage return; the messages come after it.
         std::string output = ::testing::internal::GetCapturedStdout();
@@ -192,6 +198,7 @@ TEST_F(MachineTest, DisposableRegionIsFreedAfterTheVideoStartedAndKeepsItsLength
         length1 = active_machine->memory_region_length[1];
         return 1;
     };
+    write_returning_user_settings(machine.game.name);
     EXPECT_EQ(emulate_game_entry(&machine.game), 0);
     EXPECT_TRUE(seen_at_video_start);
     EXPECT_EQ(region1, nullptr);
@@ -338,6 +345,72 @@ TEST_F(MachineTest, RunStartsTilemapsOnItsScreenAndDeletesThemAtTheEnd) {
     tilemap_set_flip(nullptr, TILEMAP_MIRROR_X);
     tilemap_update(nullptr);
     EXPECT_EQ(asked, asked_in_run);
+}
+
+// A first run shows the notice that must be accepted. Refusing it, closing the window or having no keyboard
+// to accept it with ends the run before the emulation, with result 0 and no settings file, so that the next
+// run asks again.
+TEST_F(MachineTest, FirstRunEndsAtARefusedNoticeWithoutASettingsFile) {
+    struct Case {
+        const char *what;
+        bool keyboard;
+        int key;    // pressed from the third frame shown on
+        bool close; // the window closed from then on
+        const char *output;
+    } cases[] = {
+        {"escape", true, KEY_ESC, false, ""},
+        {"the window closed", true, 0, true, ""},
+        {"no keyboard", false, 0, false,
+         "The notice of a game's first run must be accepted by typing OK, and there is no keyboard: the game "
+         "does not run.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test_files::ScratchDir dir;
+        DirectoryOptions saved_directories = directory_options;
+        directory_options.cfg = dir.path();
+        ScriptedKeyboard keys;
+        keys.base.keyboard_present = c.keyboard;
+        const int start = frames_shown.frames;
+        keys.before = [&](int) {
+            if (frames_shown.frames - start < 2) return;
+            if (c.key != 0) keys.base.keys[c.key] = true;
+            if (c.close && keys.base.close_action != nullptr) keys.base.close_action();
+        };
+        machine.spec.video_stop = [] { mark("video stop"); };
+        event_names.clear();
+        fake_cpu_log().clear();
+        frame_quit_hook = [] {
+            mark("frame");
+            return 1;
+        };
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        directory_options = saved_directories;
+        EXPECT_EQ(output.substr(output.rfind('\r') + 1), c.output);
+        EXPECT_EQ(lifecycle(), (std::vector<std::string>{"video stop"})) << "no frame, but the stop steps";
+        EXPECT_TRUE(fake_calls(FakeOp::Execute).empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "test.cfg"));
+    }
+}
+
+// Every run shows the game information until a key is pressed, then four frames of a cleared screen, and
+// only then the game's first frame.
+TEST_F(MachineTest, EveryRunShowsTheGameInformationUntilAKey) {
+    ScriptedKeyboard keys;
+    static int start, first_frame;
+    start = frames_shown.frames;
+    first_frame = -1;
+    keys.before = [&](int) { keys.base.keys[KEY_F8] = frames_shown.frames - start >= 3; };
+    frame_quit_hook = [] {
+        if (first_frame < 0) first_frame = frames_shown.frames - start;
+        return 1;
+    };
+    write_returning_user_settings(machine.game.name);
+    EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+    EXPECT_EQ(first_frame, 3 + 4);
+    EXPECT_FALSE(fake_calls(FakeOp::Execute).empty());
 }
 
 } // namespace

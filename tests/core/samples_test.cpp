@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../file_helpers.h"
+#include "../returning_user.h"
 #include "dos/fileio.h"
 #include "dos/host/audiokit.h"
 #include "dos/host/clock.h"
@@ -205,6 +206,7 @@ TEST_F(SampleFiles, TheRunLoadsTheGamesSamplesPlaysThemAndFreesThem) {
         }
         return tapped.size() >= 1600 || clock_ticks() > until ? 1 : 0;
     };
+    write_returning_user_settings(machine.game.name);
     EXPECT_EQ(emulate_game_entry(&machine.game), 0);
     frame_quit_hook = nullptr;
     audiokit_set_output_tap(nullptr);

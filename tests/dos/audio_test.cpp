@@ -674,6 +674,7 @@ TEST(AudioProgram, ARunOpensTheFirstDeviceThatPlaysOrTheSilentOne) {
         test_files::ScratchDir dir;
         std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
         std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+        test_files::write_returning_user_settings(dir.path(), "ttbb");
         setenv("SDL_AUDIODRIVER", c.driver, 1);
         setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
         program::Result r =

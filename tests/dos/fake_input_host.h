@@ -31,10 +31,11 @@ class FakeInputHost final : public InputHost {
     std::array<bool, 4> needs_calibration{};
     void (*close_action)() = nullptr;
     int close_after_polls = 0;
+    bool keyboard_present = true; // false: the install finds none, as on a machine without a display
 
     int install_keyboard() override {
         calls.push_back("install_keyboard");
-        return 0;
+        return keyboard_present ? 0 : -1;
     }
     void remove_keyboard() override { calls.push_back("remove_keyboard"); }
     bool key_held(int scan) override { return scan > 0 && scan < 128 && keys[scan]; }

@@ -427,6 +427,14 @@ TEST(KeyTable, EveryNamedScanCodeMapsToItsOwnLibraryKeyAndBack) {
     EXPECT_EQ(library_key_to_scan(100000), 0);
 }
 
+// The game information that every run shows waits for a new key: F8, which no row of the game uses, held
+// from the start and released first so that it counts as new.
+void answer_start_up_screens(FakeInputHost &host) {
+    host.keys[KEY_F8] = false;
+    osd_key_pressed_once(KEY_F8);
+    host.keys[KEY_F8] = true;
+}
+
 // The demo cartridge plays with the first controller: the held keys reach it through the input ports and
 // the board's controller port, the ball moves two pixels a frame per held direction and button A changes
 // the message line.
@@ -452,6 +460,7 @@ TEST(DemoCartridge, StickMovesTheBallAndButtonAChangesTheMessage) {
         FakeInputHost host;
         for (int k : c.keys)
             host.keys[k] = true;
+        answer_start_up_screens(host);
         FixtureRunner runner(dir.path());
         FixtureResult r = runner.run("ttbb", 30);
         ASSERT_EQ(r.status, 0);
@@ -478,6 +487,7 @@ TEST(GameWindow, ClosingItEndsTheRunThroughItsStopSteps) {
     input_options.joystick_driver = 0x53544420;
     FakeInputHost host;
     host.close_after_polls = 12;
+    answer_start_up_screens(host);
     FixtureRunner runner(dir.path());
     FixtureResult r = runner.run("ttbb", 200);
     directory_options = saved_directories;
@@ -498,6 +508,7 @@ TEST(Recording, MadeByTheProgramIsPlayedBackFrameByFrame) {
     fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
     fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
     fs::create_directories(dir / "INP");
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
     program::Result made = program::run_in(
         dir.path(), {"ttbb", "-record", "take", "-soundcard", "0"}, [&](pid_t pid, const std::string &) {
             for (int tries = 0; tries < 4000; tries++) {
@@ -605,6 +616,7 @@ TEST(GameWindowKeys, RealKeyPressesReachTheControllerPort) {
     fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
     fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
     fs::create_directories(dir / "INP");
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
     // The window is the top-level one named after the program; the keys go to the window with the focus.
     test_files::write_file(
         dir / "keys.sh", "cd \"" + dir.path() +
@@ -615,6 +627,10 @@ TEST(GameWindowKeys, RealKeyPressesReachTheControllerPort) {
                              "if [ -n \"$w\" ]; then\n"
                              "  sleep 0.5\n"
                              "  xdotool windowfocus --sync \"$w\"\n"
+                             "  xdotool keydown " +
+                             std::string(test_files::START_UP_KEY) + "; sleep 0.3; xdotool keyup " +
+                             test_files::START_UP_KEY +
+                             "; sleep 0.3\n"
                              "  xdotool keydown Right; sleep 0.5; xdotool keyup Right; sleep 0.3\n"
                              "  xdotool keydown Control_L; sleep 0.5; xdotool keyup Control_L; sleep 0.3\n"
                              "fi\n"

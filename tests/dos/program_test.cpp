@@ -373,7 +373,9 @@ TEST(ProgramGameChoice, ExactNameNeogeoDrvAndClosestTitle) {
         std::string err;
     };
     const Case cases[] = {
-        {{"KOF94", "-olddrv"}, BANNER + "Combos loaded : 0\nloading ng-sfix.rom", "Unable to open ROM ng-sfix.rom\n"},
+        {{"KOF94", "-olddrv"},
+         BANNER + "Combos loaded : 0\nloading ng-sfix.rom",
+         "Unable to open ROM ng-sfix.rom\n"},
         {{"samsho3"},
          BANNER + "No additional games found.\nCombos loaded : 0\nloading ng-sfix.rom",
          "Unable to open ROM ng-sfix.rom\n"},
@@ -501,6 +503,7 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
         // The folders HI and INP are not there: the run makes them. A recording must not change the backup
         // RAM file.
         if (c.record) write_file(dir / "HI/ttbb.hi", old_hi);
+        test_files::write_returning_user_settings(dir.path(), "ttbb");
         std::vector<std::string> args{"ttbb", "-log"};
         if (c.record) args.insert(args.end(), {"-record", "r1"});
         // The signal comes a while after the ROMs have loaded (and the audio device's rate has been measured
@@ -551,8 +554,8 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
             EXPECT_EQ(hi.substr(0, 4), "\x00\x01\x00\x00"s);
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "HI/ttbb.hi.new"));
-        // The game's input settings are saved as at the end of every run, into the folder made for them.
-        EXPECT_TRUE(std::filesystem::is_regular_file(dir / "CFG/ttbb.cfg"));
+        // The game's input settings are saved as at the end of every run: a whole file now.
+        EXPECT_GT(test_files::read_file(dir / "CFG/ttbb.cfg").size(), 8u);
         // The settings the run added to the configuration file are kept as well.
         EXPECT_NE(test_files::read_file(dir / "zarv.cfg").find("[directory]"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir / "zarv.cfg.new"));

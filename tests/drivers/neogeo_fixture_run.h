@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../returning_user.h"
 #include "cpuintrf.h"
 #include "dos/fileio.h"
 #include "dos/host/audiokit.h"
@@ -79,6 +80,9 @@ class FixtureRunner {
         if (load_driver_description_from(NEOGEO_FIXTURE_DIR "/neogeo.drv", name_.c_str(), &index) < 0)
             return out;
         if (machine != nullptr) game_list[index]->machine = machine;
+        // A returning user's run: no first-run notice. The game information that every run shows passes by
+        // itself without a keyboard, as here; a test that gives the run a keyboard answers it.
+        write_returning_user_settings(game_list[index]->name);
         frame_quit_hook = [] {
             result->frames++;
             if (each_frame != nullptr) each_frame();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../core/memory_fixture.h"
+#include "../file_helpers.h"
 #include "drawgfx.h"
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
@@ -953,18 +954,26 @@ bool read_ppm(const std::string &path, Picture &picture) {
 }
 
 TEST(NeogeoDemoWindow, TheProgramShowsTheTestScreenInARealWindow) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1 && command -v xwd > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run and xwd are needed";
+    if (std::system("command -v xvfb-run > /dev/null 2>&1 && command -v xwd > /dev/null 2>&1 && command -v "
+                    "xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run, xwd and xdotool are needed";
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("neogeo_window_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    test_files::write_returning_user_settings(dir.string(), "ttbb");
     // The program runs the demo in a directory of its own, with colours as the palette gives them (gamma
-    // 1); after a few seconds the X screen is grabbed and the program is told to end.
+    // 1); once its window shows, a key passes the game information, and a few seconds later the X screen
+    // is grabbed and the program is told to end.
+    const std::string key = test_files::START_UP_KEY;
     const std::string script =
         "cd '" + dir.string() + "' && xvfb-run -a -s '-screen 0 800x600x24' sh -c '" + ZARV_PROGRAM +
-        " ttbb -gamma 1.0 -rompath " NEOGEO_FIXTURE_DIR "/roms > run.log 2>&1 & p=$!; sleep 6; "
+        " ttbb -gamma 1.0 -rompath " NEOGEO_FIXTURE_DIR "/roms > run.log 2>&1 & p=$!; "
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name zarv | head -1); "
+        "xdotool windowfocus --sync $w; xdotool keydown " +
+        key + "; sleep 0.3; xdotool keyup " + key +
+        "; sleep 6; "
         "xwd -root -silent | xwdtopnm > shot.ppm 2> /dev/null; kill $p; wait $p; true' "
         "< /dev/null > xvfb.log 2>&1";
     EXPECT_EQ(std::system(script.c_str()), 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../returning_user.h"
 #include "machine.h"
 #include "osdepend.h"
 #include "sound/streams.h"
@@ -229,6 +230,7 @@ struct RunMachine {
         };
         fake_cpu_log().clear();
         ::testing::internal::CaptureStdout();
+        write_returning_user_settings(machine.game.name);
         int result = emulate_game_entry(&machine.game);
         output = ::testing::internal::GetCapturedStdout();
         output = output.substr(output.rfind('\r') + 1);

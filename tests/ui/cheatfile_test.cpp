@@ -17,6 +17,7 @@
 #include "../core/fake_cpu.h"
 #include "../core/memory_fixture.h"
 #include "../core/test_machine.h"
+#include "../returning_user.h"
 #include "../dos/fake_input_host.h"
 #include "../dos/program_runner.h"
 #include "../file_helpers.h"
@@ -535,6 +536,7 @@ TEST(CheatRun, EngineStartsAndStopsAroundTheEmulationWithTheCheatOption) {
             cheat_help_table[0] = {1, new char[CHEAT_HELP_TEXT]()};
             return 1;
         };
+        write_returning_user_settings(machine.game.name);
         EXPECT_EQ(emulate_game_entry(&machine.game), 0);
         frame_quit_hook = nullptr;
         EXPECT_EQ(frame_list_count, option) << "the database is loaded before the emulation runs";
@@ -557,6 +559,7 @@ TEST(CheatProgram, DemoRunRefusesCheatsForACpuOrAddressItLacks) {
                                               "ttbb:1:F800:01:000:Sound CPU RAM\n"
                                               "ttbb:2:0000:01:000:A third CPU\n"
                                               "ttbb:1:10000:01:000:Past the Z80's bus\n");
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
     program::Result r =
         program::run_in(dir.path(), {"ttbb", "-cheat"}, [](pid_t pid, const std::string &out) {
             for (int tries = 0; tries < 4000; tries++) {

@@ -1,6 +1,7 @@
 // The setup menu in the real program's window: under a virtual X server of its own the program runs the
-// demo cartridge, xdotool presses TAB in its window, and the grabbed screen shows the menu's frame, which
-// the game's picture alone does not have.
+// demo cartridge as a returning user, xdotool passes the game information with a key, presses TAB in its
+// window and then ENTER on the first item, and the grabbed screens show the menu's frame, which the game's
+// picture alone does not have, and then the wider frame of the dip-switch screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -46,6 +47,8 @@ TEST(SetupMenuWindow, TabOpensTheMenuInTheGameWindow) {
     test_files::ScratchDir dir;
     fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
     fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
+    const std::string key = test_files::START_UP_KEY; // passes the game information
     const std::string grab = "xwd -root -display \"$DISPLAY\" -silent | xwdtopnm 2>/dev/null > ";
     test_files::write_file(
         dir / "menu.sh", "cd \"" + dir.path() +
@@ -54,15 +57,21 @@ TEST(SetupMenuWindow, TabOpensTheMenuInTheGameWindow) {
                              "pid=$!\n"
                              "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)\n"
                              "if [ -n \"$w\" ]; then\n"
-                             "  sleep 1\n"
+                             "  xdotool windowfocus --sync \"$w\"\n"
+                             "  xdotool keydown " +
+                             key + "; sleep 0.3; xdotool keyup " + key +
+                             "; sleep 1\n"
                              "  " +
                              grab +
                              "before.ppm\n"
-                             "  xdotool windowfocus --sync \"$w\"\n"
                              "  xdotool keydown Tab; sleep 0.3; xdotool keyup Tab; sleep 0.7\n"
                              "  " +
                              grab +
                              "menu.ppm\n"
+                             "  xdotool keydown Return; sleep 0.3; xdotool keyup Return; sleep 0.7\n"
+                             "  " +
+                             grab +
+                             "dips.ppm\n"
                              "fi\n"
                              "kill -TERM $pid\n"
                              "wait $pid\n"
@@ -80,6 +89,14 @@ TEST(SetupMenuWindow, TabOpensTheMenuInTheGameWindow) {
                       fs::copy_options::overwrite_existing);
     EXPECT_LT(before.length, 138) << "the demo's picture alone has no such line";
     EXPECT_GE(menu.length, 138);
+    // ENTER on "Dip Switches" opens its screen: the Neo Geo's switches, whose longest line ("Autofire (in
+    // some games)" and "Off") makes a frame of 31 cells.
+    const WhiteRun dips = longest_white_run(dir / "dips.ppm");
+    if (const char *keep = std::getenv("ZARV_UI_DUMP"))
+        fs::copy_file(dir / "dips.ppm", std::string(keep) + "/window_dips.ppm",
+                      fs::copy_options::overwrite_existing);
+    EXPECT_GE(dips.length, 31 * 6);
+    EXPECT_GT(dips.length, menu.length);
 }
 
 } // namespace
