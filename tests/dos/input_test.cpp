@@ -427,14 +427,6 @@ TEST(KeyTable, EveryNamedScanCodeMapsToItsOwnLibraryKeyAndBack) {
     EXPECT_EQ(library_key_to_scan(100000), 0);
 }
 
-// The game information that every run shows waits for a new key: F8, which no row of the game uses, held
-// from the start and released first so that it counts as new.
-void answer_start_up_screens(FakeInputHost &host) {
-    host.keys[KEY_F8] = false;
-    osd_key_pressed_once(KEY_F8);
-    host.keys[KEY_F8] = true;
-}
-
 // The demo cartridge plays with the first controller: the held keys reach it through the input ports and
 // the board's controller port, the ball moves two pixels a frame per held direction and button A changes
 // the message line.
@@ -460,7 +452,6 @@ TEST(DemoCartridge, StickMovesTheBallAndButtonAChangesTheMessage) {
         FakeInputHost host;
         for (int k : c.keys)
             host.keys[k] = true;
-        answer_start_up_screens(host);
         FixtureRunner runner(dir.path());
         FixtureResult r = runner.run("ttbb", 30);
         ASSERT_EQ(r.status, 0);
@@ -487,7 +478,6 @@ TEST(GameWindow, ClosingItEndsTheRunThroughItsStopSteps) {
     input_options.joystick_driver = 0x53544420;
     FakeInputHost host;
     host.close_after_polls = 12;
-    answer_start_up_screens(host);
     FixtureRunner runner(dir.path());
     FixtureResult r = runner.run("ttbb", 200);
     directory_options = saved_directories;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../dos/forwarding_input_host.h"
 #include "../returning_user.h"
 #include "cpuintrf.h"
 #include "dos/fileio.h"
@@ -18,6 +19,7 @@
 #include "drivers/neodrv.h"
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_video.h"
+#include "inputcodes.h"
 #include "machine.h"
 #include "osdepend.h"
 
@@ -80,10 +82,14 @@ class FixtureRunner {
         if (load_driver_description_from(NEOGEO_FIXTURE_DIR "/neogeo.drv", name_.c_str(), &index) < 0)
             return out;
         if (machine != nullptr) game_list[index]->machine = machine;
-        // A returning user's run: no first-run notice. The game information that every run shows passes by
-        // itself without a keyboard, as here; a test that gives the run a keyboard answers it.
+        // A returning user's run: no first-run notice; the game information that every run shows is passed
+        // with a key (it passes by itself when the run finds no keyboard).
         write_returning_user_settings(game_list[index]->name);
+        StartUpKey key(input_host());
+        answering_ = &key;
         frame_quit_hook = [] {
+            if (answering_ != nullptr) answering_->done();
+            answering_ = nullptr;
             result->frames++;
             if (each_frame != nullptr) each_frame();
             cpu_set_active(0);
@@ -116,12 +122,31 @@ class FixtureRunner {
             return 1;
         };
         out.status = emulate_game(index);
+        answering_ = nullptr;
         frame_quit_hook = nullptr;
         *game_list[dummy_] = saved_;
         return out;
     }
 
   private:
+    // Holds F8, which no game row uses, from the run's start to its first frame: a new key for the game
+    // information's wait. The test's own host (or the library's) answers everything else.
+    class StartUpKey final : public ForwardingInputHost {
+      public:
+        explicit StartUpKey(InputHost &keys) : ForwardingInputHost(keys) {
+            osd_key_pressed_once(KEY_F8); // not held yet: F8 counts as new once it is
+            held_ = true;
+            set_input_host(this);
+        }
+        ~StartUpKey() override { set_input_host(&target_); }
+        void done() { held_ = false; }
+        bool key_held(int scan) override { return (held_ && scan == KEY_F8) || target_.key_held(scan); }
+
+      private:
+        bool held_ = false;
+    };
+    static inline StartUpKey *answering_ = nullptr;
+
     int dummy_;
     int soundcard_;
     std::string saved_cfg_dir_;
