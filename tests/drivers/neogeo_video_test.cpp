@@ -17,6 +17,7 @@
 #include "drivers/neogeo_video.h"
 #include "memory.h"
 #include "neogeo_fixture_run.h"
+#include "neogeo_screen_grab.h"
 #include "neogeo_test_util.h"
 #include "palette.h"
 
@@ -898,18 +899,6 @@ const ScreenPoint demo_points[] = {
     {167, 103, 0x6ff0, "the ball"},
 };
 
-std::array<int, 3> palette_rgb(uint16_t word) {
-    uint8_t rgb[3];
-    neogeo_decode_palette_word(word, rgb);
-    return {rgb[0], rgb[1], rgb[2]};
-}
-
-bool near(const std::array<int, 3> &a, const std::array<int, 3> &b) {
-    for (int i = 0; i < 3; i++)
-        if (std::abs(a[i] - b[i]) > 12) return false;
-    return true;
-}
-
 TEST(NeogeoDemo, HeadlessScreenShowsTheTestScreen) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("neogeo_demo_screen_" + std::to_string(::getpid()));
@@ -923,34 +912,6 @@ TEST(NeogeoDemo, HeadlessScreenShowsTheTestScreen) {
         const uint8_t *rgb = &r.screen_rgb[(size_t(p.y) * r.screen_width + p.x) * 3];
         EXPECT_EQ((std::array<int, 3>{rgb[0], rgb[1], rgb[2]}), palette_rgb(p.word)) << p.what;
     }
-}
-
-// A PPM picture (P6) as xwdtopnm writes a screen grab, brought to 8 bits a component.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    std::array<int, 3> at(int x, int y) const {
-        const uint8_t *p = &rgb[(size_t(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-bool read_ppm(const std::string &path, Picture &picture) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> picture.width >> picture.height >> maxval;
-    if (!in || magic != "P6" || (maxval != 255 && maxval != 65535) || picture.width <= 0 ||
-        picture.height <= 0)
-        return false;
-    in.get();
-    const size_t samples = size_t(picture.width) * picture.height * 3, bytes = maxval == 255 ? 1 : 2;
-    std::vector<uint8_t> raw(samples * bytes);
-    in.read(reinterpret_cast<char *>(raw.data()), std::streamsize(raw.size()));
-    picture.rgb.resize(samples);
-    for (size_t i = 0; i < samples; i++)
-        picture.rgb[i] = bytes == 1 ? raw[i] : uint8_t((raw[2 * i] << 8 | raw[2 * i + 1]) * 255 / 65535);
-    return bool(in);
 }
 
 TEST(NeogeoDemoWindow, TheProgramShowsTheTestScreenInARealWindow) {
