@@ -1,0 +1,129 @@
+// The cheat engine in the real program's window: under a virtual X server of its own the program runs the
+// demo cartridge with the cheat option and the demo's own cheat database, and xdotool plays the user. The
+// stick moves the ball away; Home opens the cheat menu, ENTER its cheat list, DOWN and ENTER enable "Ball
+// Pinned To The Middle", ESC leaves the list and "Return To Main Menu" the menu; with the stick held again
+// the grabbed screen shows the ball back in the middle.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../drivers/neogeo_screen_grab.h"
+#include "../file_helpers.h"
+
+namespace {
+
+// A grab, or an empty picture when there is none.
+Picture grab_of(const std::string &path) {
+    Picture p;
+    if (!read_ppm(path, p)) p = Picture{};
+    return p;
+}
+
+// Where the game's picture stands in a grab: the box of its backdrop colour, and its scale.
+struct Placement {
+    int left = 0, top = 0, scale = 0;
+    bool found() const { return scale > 0; }
+};
+
+constexpr uint16_t BACKDROP = 0x0003, BALL = 0x6ff0;
+
+Placement place(const Picture &g) {
+    Placement p;
+    int left = g.width, top = g.height, right = -1;
+    for (int y = 0; y < g.height; y++)
+        for (int x = 0; x < g.width; x++)
+            if (near(g.at(x, y), palette_rgb(BACKDROP))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    if (right < 0) return p;
+    p.left = left;
+    p.top = top;
+    p.scale = (right - left + 1) / 304; // the visible area is 304 pixels wide, from the bitmap's column 8
+    return p;
+}
+
+// The longest run of white pixels on any row: the cheat screens draw their selected line inverted.
+int longest_white_run(const Picture &g) {
+    int best = 0;
+    for (int y = 0; y < g.height; y++)
+        for (int x = 0, run = 0; x < g.width; x++) {
+            const auto c = g.at(x, y);
+            run = c[0] == 255 && c[1] == 255 && c[2] == 255 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    return best;
+}
+
+TEST(CheatWindow, TheCheatMenuEnablesADemoCheatThatHoldsTheBallAgainstTheStick) {
+    if (!window_tools_present()) GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
+    namespace fs = std::filesystem;
+    test_files::ScratchDir dir;
+    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    for (const char *name : {"neogeo.drv", "CHEAT.DAT"})
+        fs::copy_file(std::string(NEOGEO_FIXTURE_DIR "/") + name, dir / name);
+    // A returning user's settings file (of another version of the rows, so nothing in it is used): the run
+    // shows no first-run notice; F8, which nothing of the game uses, passes the game information.
+    test_files::write_file(dir / "CFG/ttbb.cfg", std::string("ZARVCFG\x04", 8));
+    // The user's keys, each held a moment; grab NAME saves the X screen as NAME.ppm.
+    const std::string keys = R"(
+press() { xdotool keydown $1; sleep 0.2; xdotool keyup $1; sleep 0.5; }
+grab() { xwd -root -display "$DISPLAY" -silent | xwdtopnm 2>/dev/null > $1.ppm; }
+w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)
+if [ -n "$w" ]; then
+  xdotool windowfocus --sync "$w"
+  press F8; sleep 1
+  xdotool keydown Right; sleep 1; grab moved; xdotool keyup Right; sleep 0.3
+  press Home; grab menu
+  press Return; grab list
+  press Down; press Return; press Escape; press End; press Return; sleep 0.5
+  xdotool keydown Right; sleep 1; grab pinned; xdotool keyup Right
+fi
+kill -TERM $pid
+wait $pid
+[ -n "$w" ]
+)";
+    test_files::write_file(dir / "cheat.sh",
+                           "cd \"" + dir.path() +
+                               "\" || exit 1\n\"" ZARV_PROGRAM
+                               "\" ttbb -cheat -gamma 1.0 -soundcard 0 > out.txt 2>&1 &\npid=$!" +
+                               keys);
+    const std::string command = "xvfb-run -a sh \"" + dir / "cheat.sh" + "\" < /dev/null > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "no game window: " << test_files::read_file(dir / "out.txt");
+
+    const Picture moved = grab_of(dir / "moved.ppm"), menu = grab_of(dir / "menu.ppm"),
+                  list = grab_of(dir / "list.ppm"), pinned = grab_of(dir / "pinned.ppm");
+    ASSERT_GT(pinned.width, 0) << "no screen grab";
+    if (const char *keep = std::getenv("ZARV_UI_DUMP"))
+        for (const char *name : {"menu.ppm", "list.ppm", "pinned.ppm"})
+            fs::copy_file(dir / name, std::string(keep) + "/cheat_window_" + name,
+                          fs::copy_options::overwrite_existing);
+
+    // The cheat screens stand alone on a cleared screen, their selected line inverted.
+    const Placement game = place(moved);
+    ASSERT_TRUE(game.found()) << "no game picture before the menu";
+    EXPECT_LT(longest_white_run(moved), 100) << "the demo's picture has no such line";
+    for (const Picture *screen : {&menu, &list}) {
+        EXPECT_FALSE(place(*screen).found()) << "the game's picture shows through";
+        EXPECT_GE(longest_white_run(*screen), 100);
+    }
+    EXPECT_NE(menu.rgb, list.rgb) << "ENTER opened no other screen";
+
+    // A point of the ball in the middle (160, 96), or two pixels right of it where the held stick moves it
+    // before each frame's cheat step puts it back; without the cheat the stick took it away.
+    const auto middle = [&](const Picture &g) {
+        return g.at(game.left + (170 - 8) * game.scale, game.top + 103 * game.scale);
+    };
+    EXPECT_TRUE(near(middle(moved), palette_rgb(BACKDROP))) << "the stick did not move the ball";
+    EXPECT_EQ(place(pinned).left, game.left) << "the game's picture is back where it was";
+    EXPECT_TRUE(near(middle(pinned), palette_rgb(BALL))) << "the cheat did not hold the ball";
+}
+
+} // namespace
