@@ -245,11 +245,12 @@ TEST_F(DemoCheats, EachCheatHoldsItsVariableAndPictureAgainstTheGame) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeInputHost keyboard;
-        keyboard.keys[KEY_RIGHT] = true;
         std::map<int, int> ram, picture;
         bool enabled = false;
         FixtureRunner runner(dir_.string());
         const FixtureResult r = run_demo(runner, FRAMES, [&](int frame) {
+            // Held from the game's first frame on, once the start-up screens were passed.
+            keyboard.keys[KEY_RIGHT] = true;
             if (frame == ENABLE_FRAME) enabled = enable_cheat(c.name);
             ram[frame] = c.ram();
             picture[frame] = c.picture();
