@@ -68,9 +68,8 @@ TEST(CheatWindow, TheCheatMenuEnablesADemoCheatThatHoldsTheBallAgainstTheStick) 
     fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
     for (const char *name : {"neogeo.drv", "CHEAT.DAT"})
         fs::copy_file(std::string(NEOGEO_FIXTURE_DIR "/") + name, dir / name);
-    // A returning user's settings file (of another version of the rows, so nothing in it is used): the run
-    // shows no first-run notice; F8, which nothing of the game uses, passes the game information.
-    test_files::write_file(dir / "CFG/ttbb.cfg", std::string("ZARVCFG\x04", 8));
+    // A returning user's run: no first-run notice; the start-up key passes the game information.
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
     // The user's keys, each held a moment; grab NAME saves the X screen as NAME.ppm.
     const std::string keys = R"(
 press() { xdotool keydown $1; sleep 0.2; xdotool keyup $1; sleep 0.5; }
@@ -78,7 +77,7 @@ grab() { xwd -root -display "$DISPLAY" -silent | xwdtopnm 2>/dev/null > $1.ppm; 
 w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)
 if [ -n "$w" ]; then
   xdotool windowfocus --sync "$w"
-  press F8; sleep 1
+  press $START_UP_KEY; sleep 1
   xdotool keydown Right; sleep 1; grab moved; xdotool keyup Right; sleep 0.3
   press Home; grab menu
   press Return; grab list
@@ -89,11 +88,12 @@ kill -TERM $pid
 wait $pid
 [ -n "$w" ]
 )";
-    test_files::write_file(dir / "cheat.sh",
-                           "cd \"" + dir.path() +
-                               "\" || exit 1\n\"" ZARV_PROGRAM
-                               "\" ttbb -cheat -gamma 1.0 -soundcard 0 > out.txt 2>&1 &\npid=$!" +
-                               keys);
+    test_files::write_file(
+        dir / "cheat.sh",
+        "cd \"" + dir.path() +
+            "\" || exit 1\n\"" ZARV_PROGRAM
+            "\" ttbb -cheat -gamma 1.0 -soundcard 0 > out.txt 2>&1 &\npid=$!\nSTART_UP_KEY=" +
+            test_files::START_UP_KEY + keys);
     const std::string command = "xvfb-run -a sh \"" + dir / "cheat.sh" + "\" < /dev/null > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << "no game window: " << test_files::read_file(dir / "out.txt");
