@@ -52,9 +52,10 @@ inline void write_returning_user_settings(const std::string &dir, const std::str
     write_file(dir + "/CFG/" + game + ".cfg", std::string("ZARVCFG\x04", 8));
 }
 
-// The key a script presses to pass the game information that every run shows before the game: no game
-// row and no key of the user interface uses it.
-constexpr const char *START_UP_KEY = "F8";
+// The key a script presses to pass the game information that every run shows before the game: ENTER on
+// the keypad, the highest key code (the wait takes only the highest key held), which no game row and no
+// key of the user interface uses.
+constexpr const char *START_UP_KEY = "KP_Enter";
 
 inline std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -129,18 +129,19 @@ class FixtureRunner {
     }
 
   private:
-    // Holds F8, which no game row uses, from the run's start to its first frame: a new key for the game
-    // information's wait. The test's own host (or the library's) answers everything else.
+    // Holds ENTER on the keypad from the run's start to its first frame: a new key for the game
+    // information's wait, which takes only the highest key held, and this is the highest code; no game row
+    // uses it. The test's own host (or the library's) answers everything else.
     class StartUpKey final : public ForwardingInputHost {
       public:
         explicit StartUpKey(InputHost &keys) : ForwardingInputHost(keys) {
-            osd_key_pressed_once(KEY_F8); // not held yet: F8 counts as new once it is
+            osd_key_pressed_once(KEY_ENTER_PAD); // not held yet: it counts as new once it is
             held_ = true;
             set_input_host(this);
         }
         ~StartUpKey() override { set_input_host(&target_); }
         void done() { held_ = false; }
-        bool key_held(int scan) override { return (held_ && scan == KEY_F8) || target_.key_held(scan); }
+        bool key_held(int scan) override { return (held_ && scan == KEY_ENTER_PAD) || target_.key_held(scan); }
 
       private:
         bool held_ = false;
