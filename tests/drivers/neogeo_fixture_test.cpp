@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -14,15 +15,16 @@
 #include <map>
 #include <string>
 
-#include "drivers/calendar.h"
 #include "../dos/fake_input_host.h"
+#include "drivers/calendar.h"
 #include "drivers/neogeo_idle.h"
-#include "inputcodes.h"
 #include "inptport.h"
+#include "inputcodes.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
 #include "ui/cheatfile.h"
 #include "ui/cheatlist.h"
+#include "ui/uitext.h"
 
 namespace {
 
@@ -96,19 +98,20 @@ TEST_F(NeogeoFixture, BootsThroughTheBiosIntoTheCartridge) {
 // Every board record runs the same machine: a 68000 at 12 MHz and a sound Z80 at 6 MHz over 60 frames a
 // second, the BIOS's vblank interrupt once a frame (the raster board's 260 interrupts a frame give only
 // one vblank while the cartridge leaves IRQ2 off), and the Z80 answering the sound command.
+struct BoardRecord {
+    const char *name;
+    MachineSpec *machine;
+};
+const BoardRecord board_records[] = {
+    {"mgd2", &neogeo_mgd2_machine},
+    {"mvs", &neogeo_mvs_machine},
+    {"mvs16", &neogeo_mvs16_machine},
+    {"raster", &neogeo_raster_machine},
+};
+
 TEST_F(NeogeoFixture, EveryBoardRecordRunsTheBiosAndCartridgeAlike) {
-    struct Case {
-        const char *name;
-        MachineSpec *machine;
-    };
-    const Case cases[] = {
-        {"mgd2", &neogeo_mgd2_machine},
-        {"mvs", &neogeo_mvs_machine},
-        {"mvs16", &neogeo_mvs16_machine},
-        {"raster", &neogeo_raster_machine},
-    };
     constexpr int FRAMES = 60;
-    for (const Case &c : cases) {
+    for (const BoardRecord &c : board_records) {
         SCOPED_TRACE(c.name);
         FixtureRunner runner(dir_.string());
         FixtureResult r = runner.run("ttbb", FRAMES, c.machine);
@@ -333,6 +336,31 @@ TEST_F(NeogeoFixture, DemoShowsTheDipSwitchesAtOnceAndTheTerritoryAfterAReset) {
     EXPECT_EQ(dips[CHANGE_FRAME + 2], "---45-7-") << "the switches show at once";
     EXPECT_EQ(settings[CHANGE_FRAME + 2], "EUROPE ARCADE") << "the settings word changes only at a reset";
     EXPECT_EQ(r.word(RES_SETTINGS), 0x0001);
+}
+
+} // namespace
+
+namespace {
+
+// The box of the user interface drawn over the running demo on every board record: its inside shows black
+// and its frame white, whatever colours the game has set by then.
+TEST_F(NeogeoFixture, UserInterfaceBoxStaysBlackAndWhiteOverTheGame) {
+    for (const BoardRecord &c : board_records) {
+        SCOPED_TRACE(c.name);
+        FixtureRunner runner(dir_.string());
+        FixtureRunner::each_frame = [] { ui_draw_box(10, 10, 100, 60); };
+        FixtureResult r = runner.run("ttbb", 40, c.machine);
+        FixtureRunner::each_frame = nullptr;
+        ASSERT_EQ(r.status, 0);
+        ASSERT_GT(r.screen_width, 0);
+        auto rgb = [&](int x, int y) {
+            int bx = x + active_machine->ui_left, by = y + active_machine->ui_top;
+            const uint8_t *p = &r.screen_rgb[(size_t(by) * r.screen_width + bx) * 3];
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ(rgb(40, 40), (std::array<int, 3>{0, 0, 0})) << "inside";
+        EXPECT_EQ(rgb(10, 10), (std::array<int, 3>{255, 255, 255})) << "frame";
+    }
 }
 
 } // namespace
