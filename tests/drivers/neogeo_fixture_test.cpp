@@ -14,8 +14,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../dos/fake_input_host.h"
+#include "datafile.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo_idle.h"
 #include "inptport.h"
@@ -23,6 +25,7 @@
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
 #include "ui/cheatfile.h"
+#include "ui/cheathelp.h"
 #include "ui/cheatlist.h"
 #include "ui/uitext.h"
 
@@ -206,12 +209,13 @@ bool enable_cheat(const char *name) {
     return false;
 }
 
-// Runs from a directory that holds a copy of the demo's cheat database, with the cheat option on.
-class DemoCheats : public NeogeoFixture {
+// Runs from a directory that holds copies of the demo's own data files, with the cheat option on.
+class DemoFiles : public NeogeoFixture {
   protected:
     void SetUp() override {
         NeogeoFixture::SetUp();
-        fs::copy_file(NEOGEO_FIXTURE_DIR "/CHEAT.DAT", dir_ / "CHEAT.DAT");
+        for (const char *name : {"CHEAT.DAT", "CHEAT.HLP", "history.dat", "zarvinfo.dat"})
+            fs::copy_file(fs::path(NEOGEO_FIXTURE_DIR) / name, dir_ / name);
         cwd_ = fs::current_path();
         fs::current_path(dir_);
         directory_options.cheatfile = "CHEAT.DAT";
@@ -224,6 +228,8 @@ class DemoCheats : public NeogeoFixture {
     }
     fs::path cwd_;
 };
+class DemoCheats : public DemoFiles {};
+class DemoTexts : public DemoFiles {};
 
 // A cheat of the demo's database, enabled at ENABLE_FRAME while the stick is held right: before that the
 // game changes its variable every frame, after it the cheat holds the variable and the picture drawn from
@@ -336,6 +342,41 @@ TEST_F(NeogeoFixture, DemoShowsTheDipSwitchesAtOnceAndTheTerritoryAfterAReset) {
     EXPECT_EQ(dips[CHANGE_FRAME + 2], "---45-7-") << "the switches show at once";
     EXPECT_EQ(settings[CHANGE_FRAME + 2], "EUROPE ARCADE") << "the settings word changes only at a reset";
     EXPECT_EQ(r.word(RES_SETTINGS), 0x0001);
+}
+
+// The cheat help and the game history as the run's readers take them: every help line whole on one line of
+// the viewer's 30 columns, and the history screen's text made of the history and the information entry.
+TEST_F(DemoTexts, HelpAndHistoryComeWholeToTheirScreens) {
+    int help_lines = -1;
+    std::vector<std::string> help;
+    std::string history;
+    int history_result = -1;
+    FixtureRunner runner(dir_.string());
+    const FixtureResult r = run_demo(runner, 2, [&](int frame) {
+        if (frame != 1) return;
+        help_lines = cheat_help_load(cheat_help_file, cheat_help_table);
+        for (int i = 0; i < help_lines && cheat_help_table[i].text != nullptr; i++)
+            help.emplace_back(cheat_help_table[i].text);
+        cheat_help_table_free();
+        std::vector<char> text(8192);
+        history_result = datafile_load_game_text(current_game, text.data(), int(text.size()));
+        history = text.data();
+    });
+    ASSERT_EQ(r.status, 0);
+
+    std::vector<std::string> file_lines;
+    std::ifstream in(dir_ / "CHEAT.HLP");
+    for (std::string line; std::getline(in, line);)
+        if (line.empty() || line[0] != ';') file_lines.push_back(line);
+    EXPECT_EQ(help, file_lines) << "a help line was split or lost";
+    for (const std::string &line : help)
+        EXPECT_LE(line.size(), 30u) << line;
+
+    ASSERT_EQ(history_result, 0);
+    EXPECT_EQ(history.rfind("Z.A.R.V. test cartridge (c) 2026 Z.A.R.V. team. \n", 0), 0u) << history;
+    EXPECT_NE(history.find("The cheat menu (TAB, Cheat, or HOME during play"), std::string::npos)
+        << "the information entry follows the history";
+    EXPECT_EQ(history.find('$'), std::string::npos) << "no tag shows: " << history;
 }
 
 } // namespace
