@@ -156,6 +156,9 @@ int cpu_is_running(int cpu);
 int cpu_count();
 int cpu_get_active();
 void cpu_set_active(int n);
+// The CPU running a slice or acted for, or -1 when the access comes from outside every CPU (the cheat
+// engine's reads between slices, say): unlike cpu_get_active, no CPU 0 stands in for none.
+int cpu_executing();
 uint32_t cpu_get_pc();
 void active_cpu_set_pc(uint32_t pc);
 uint32_t active_cpu_get_sp();

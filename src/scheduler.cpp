@@ -212,6 +212,9 @@ int cpu_get_active() {
 void cpu_set_active(int n) {
     active_cpu = n;
 }
+int cpu_executing() {
+    return active_cpu;
+}
 
 uint32_t cpu_get_pc() {
     return cpu_state[cpu_get_active()].ops->get_pc();

@@ -138,6 +138,9 @@ uint16_t watched_word(const IdleSkip &row) {
 
 uint32_t neogeo_idle_read(uint32_t) {
     const IdleSkip &row = *active[0];
+    // Only the 68000's own read in its loop waits: another reader (the cheat engine between slices) gets
+    // the RAM and must not stop the game.
+    if (cpu_executing() != 0) return watched_word(row);
     uint32_t pc = cpu_get_pc();
     if (!at_loop(row, pc) || (row.result == IDLE_CONSTANT_IF_0 && watched_word(row) != 0))
         return watched_word(row);
@@ -153,7 +156,7 @@ uint32_t neogeo_idle_read(uint32_t) {
 
 uint32_t neogeo_z80_idle_read(uint32_t) {
     const IdleSkip &row = *active[1];
-    if (at_loop(row, cpu_get_pc())) cpu_yield_until_interrupt();
+    if (cpu_executing() == 1 && at_loop(row, cpu_get_pc())) cpu_yield_until_interrupt();
     // Through the memory system where it has tables: a sound region that neogeo.drv made small keeps
     // its RAM in a block of its own.
     const uint8_t *ram = memory_host_pointer(1, row.address);

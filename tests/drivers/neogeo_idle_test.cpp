@@ -84,9 +84,31 @@ TEST_F(NeogeoIdle, MainCpuWaitsOnlyAtItsLoopAndGivesTheRowsValue) {
         ASSERT_NE(row, nullptr);
         set_word(row->address, c.word);
         FakeM68k::live.pc = c.pc;
+        cpu_set_active(0);
         EXPECT_EQ(neogeo_idle_read(0), c.result);
+        cpu_set_active(-1);
         EXPECT_EQ(timer_is_cpu_suspended(0), c.waits ? 1 : 0);
     }
+}
+
+// A read from outside the CPUs, such as the cheat engine's between slices, gets the RAM and stops no one,
+// even while the 68000 sits in its loop.
+TEST_F(NeogeoIdle, ReadsFromOutsideTheCpusNeitherWaitNorChangeTheWord) {
+    start("ridhero");
+    const IdleSkip *row = idle_row_of("ridhero", 0);
+    ASSERT_NE(row, nullptr);
+    set_word(row->address, 0x1234);
+    FakeM68k::live.pc = row->loop_pc[0];
+    cpu_set_active(-1);
+    EXPECT_EQ(neogeo_idle_read(0), 0x1234u);
+    EXPECT_EQ(timer_is_cpu_suspended(0), 0);
+    const IdleSkip *sound = idle_row_of("puzzledp", 1);
+    ASSERT_NE(sound, nullptr);
+    start("puzzledp");
+    sound_[sound->address] = 0x5c;
+    FakeZ80::live.pc = sound->loop_pc[0];
+    EXPECT_EQ(neogeo_z80_idle_read(0), 0x5cu);
+    EXPECT_EQ(timer_is_cpu_suspended(1), 0);
 }
 
 TEST_F(NeogeoIdle, SoundCpuWaitsAtItsLoopAndReadsItsRam) {
