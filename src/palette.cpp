@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "errorlog.h"
 #include "osdepend.h"
+#include "ui/usrintrf.h"
 
 uint8_t *palette_color_usage;
 uint16_t transparent_pen;
@@ -118,7 +119,7 @@ void build_shrunk_static() {
         if (slot == used) {
             if (used == 256) {
                 slot = 255;
-                // ui_show_message("cannot shrink static palette") here once the user interface exists
+                ui_show_message("cannot shrink static palette");
                 logerror("error: ran out of free pens to shrink the palette.\n");
             } else {
                 rgb_copy(shared_palette + 3 * used, rgb);

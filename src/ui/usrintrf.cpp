@@ -301,6 +301,10 @@ void ui_show_message(const char *text) {
     notice_frames_left = 2 * current_spec->frames_per_second;
 }
 
+const char *ui_shown_message() {
+    return notice_frames_left > 0 ? notice_text : nullptr;
+}
+
 void ui_draw_notice(const char *text) {
     const ActiveMachine &m = *active_machine;
     const int c = m.ui_char_width, h = m.ui_char_height;

@@ -44,6 +44,8 @@ void ui_setup_menu_build();
 int ui_setup_menu_step(int state);
 // A notice shown for two seconds; the caller keeps the text within 79 characters.
 void ui_show_message(const char *text);
+// The notice now being shown, or NULL when none is.
+const char *ui_shown_message();
 void ui_draw_notice(const char *text);
 
 int ui_setup_menu_state();

@@ -23,6 +23,7 @@ struct PaletteMachine {
         osd_free_bitmap(screen);
         spec.total_colors = total;
         spec.video_attributes = attributes;
+        spec.frames_per_second = 60;
         rgb.resize(size_t(total) * 3);
         for (int i = 0; i < total; i++) {
             const Rgb c = color(i);

@@ -16,6 +16,7 @@
 #include "memory_fixture.h"
 #include "osdepend.h"
 #include "palette_machine.h"
+#include "ui/usrintrf.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ TEST_F(Palette, ShrunkStaticMergesIdenticalColoursAndSharesTheLastPenWhenFull) {
     EXPECT_NE(text.find("shrinking 300 colors palette...\n"), std::string::npos);
     EXPECT_NE(text.find("shrinked palette uses 256 colors\n"), std::string::npos);
     EXPECT_EQ(log.count("error: ran out of free pens to shrink the palette.\n"), 44);
+    ASSERT_NE(ui_shown_message(), nullptr);
+    EXPECT_STREQ(ui_shown_message(), "cannot shrink static palette");
 }
 
 TEST_F(Palette, DirectEightBitPensShowTheColourCut332) {
