@@ -1,4 +1,4 @@
-// Golden images: a picture compared pixel by pixel with a PGM or PPM kept under tests/fixtures/.
+// Golden images: a picture compared pixel by pixel with a PGM or PPM kept in the source tree.
 // With ZARV_WRITE_GOLDEN set in the environment the picture is written instead (made once, checked by
 // eye, then committed); a mismatch leaves the picture drawn beside the build for a look.
 #pragma once
@@ -20,10 +20,10 @@ inline std::string bitmap_pgm(const EmuBitmap *b) {
 }
 
 // `drawn` is a whole binary PGM (one byte a pixel) or PPM (three) of a width x height picture; `name` is its
-// path below tests/fixtures/, extension included.
+// path in the source tree, extension included.
 inline ::testing::AssertionResult matches_golden_picture(const std::string &drawn, int width, int height,
                                                          int bytes_per_pixel, const std::string &name) {
-    const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/fixtures/" + name;
+    const std::string path = std::string(ZARV_SOURCE_DIR) + "/" + name;
     if (std::getenv("ZARV_WRITE_GOLDEN") != nullptr) {
         std::ofstream(path, std::ios::binary) << drawn;
         return ::testing::AssertionSuccess() << "wrote " << path;
@@ -54,5 +54,5 @@ inline ::testing::AssertionResult matches_golden_picture(const std::string &draw
 
 // The bitmap's pen numbers against tests/fixtures/<name>.pgm.
 inline ::testing::AssertionResult matches_golden(const EmuBitmap *b, const std::string &name) {
-    return matches_golden_picture(bitmap_pgm(b), b->width, b->height, 1, name + ".pgm");
+    return matches_golden_picture(bitmap_pgm(b), b->width, b->height, 1, "tests/fixtures/" + name + ".pgm");
 }

@@ -105,8 +105,8 @@ inline void point(int x, int y, int color, int intensity) {
 
 // Compares the picture, through the pens' colours, with tests/fixtures/vector/<name>.ppm.
 inline void expect_golden(const EmuBitmap *bitmap, const std::string &name) {
-    EXPECT_TRUE(
-        matches_golden_picture(ppm_of(bitmap), bitmap->width, bitmap->height, 3, "vector/" + name + ".ppm"));
+    EXPECT_TRUE(matches_golden_picture(ppm_of(bitmap), bitmap->width, bitmap->height, 3,
+                                       "tests/fixtures/vector/" + name + ".ppm"));
 }
 
 } // namespace vectest

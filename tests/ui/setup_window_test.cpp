@@ -4,11 +4,13 @@
 // picture alone does not have, and then the wider frame of the dip-switch screen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "../drivers/neogeo_screen_grab.h"
 #include "../file_helpers.h"
 
 namespace {
@@ -20,19 +22,13 @@ struct WhiteRun {
 
 WhiteRun longest_white_run(const std::string &path) {
     WhiteRun best;
-    const std::string bytes = test_files::read_file(path);
-    int width = 0, height = 0, maxval = 0, consumed = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3) return best;
-    const size_t size = maxval > 255 ? 2 : 1, start = size_t(consumed) + 1;
-    if (bytes.size() < start + size_t(width) * height * 3 * size) return best;
-    best.width = width;
-    for (int y = 0; y < height; y++) {
+    Picture picture;
+    if (!read_ppm(path, picture)) return best;
+    best.width = picture.width;
+    for (int y = 0; y < picture.height; y++) {
         int run = 0;
-        for (int x = 0; x < width; x++) {
-            const size_t at = start + (size_t(y) * width + x) * 3 * size;
-            const bool white = uint8_t(bytes[at]) == 255 && uint8_t(bytes[at + size]) == 255 &&
-                               uint8_t(bytes[at + 2 * size]) == 255;
-            run = white ? run + 1 : 0;
+        for (int x = 0; x < picture.width; x++) {
+            run = picture.at(x, y) == std::array<int, 3>{255, 255, 255} ? run + 1 : 0;
             if (run > best.length) best.length = run;
         }
     }
@@ -40,9 +36,7 @@ WhiteRun longest_white_run(const std::string &path) {
 }
 
 TEST(SetupMenuWindow, TabOpensTheMenuInTheGameWindow) {
-    if (std::system("command -v xvfb-run > /dev/null && command -v xdotool > /dev/null && command -v xwd > "
-                    "/dev/null && command -v xwdtopnm > /dev/null") != 0)
-        GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
+    if (!window_tools_present()) GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
     namespace fs = std::filesystem;
     test_files::ScratchDir dir;
     fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../golden_image.h"
 #include "drawgfx.h"
 #include "driver.h"
 #include "osdepend.h"
@@ -138,19 +139,11 @@ struct UiScreen {
         write_bytes(std::string(dir) + "/" + name + ".pgm", pgm());
     }
 
-    // True when the bitmap equals the golden picture tests/ui/golden/<name>.pgm. The goldens were made
-    // once with ZARV_UI_GOLDEN_WRITE set (which rewrites them) and checked by eye.
-    bool matches_golden(const char *name) const {
-        const std::string path = std::string(ZARV_SOURCE_DIR) + "/tests/ui/golden/" + name + ".pgm";
-        if (std::getenv("ZARV_UI_GOLDEN_WRITE") != nullptr) write_bytes(path, pgm());
-        FILE *f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) return false;
-        std::string golden;
-        char chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-            golden.append(chunk, n);
-        std::fclose(f);
-        return golden == pgm();
+    // The bitmap against the golden picture tests/ui/golden/<name>.pgm (made once with ZARV_WRITE_GOLDEN set,
+    // which rewrites it, and checked by eye).
+    ::testing::AssertionResult matches_golden(const char *name) const {
+        return matches_golden_picture(pgm(), screen->width, screen->height, 1,
+                                      std::string("tests/ui/golden/") + name + ".pgm");
     }
 
   private:
