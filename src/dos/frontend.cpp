@@ -110,7 +110,7 @@ void print_usage() {
     std::printf("Usage:  ZARV gamename [options]\n\n"
                 "        ZARV -list      for a brief list of supported games\n"
                 "        ZARV -listfull  for a full list of supported games\n\n"
-                "See readme.txt for a complete list of options.\n");
+                "See README.md for a complete list of options.\n");
 }
 
 int game_count() {

@@ -25,7 +25,7 @@ const std::string USAGE = "Z.A.R.V. v0.9 - Zonal Arcade Replay Vessel\n"
                           "Usage:  ZARV gamename [options]\n\n"
                           "        ZARV -list      for a brief list of supported games\n"
                           "        ZARV -listfull  for a full list of supported games\n\n"
-                          "See readme.txt for a complete list of options.\n";
+                          "See README.md for a complete list of options.\n";
 
 program::Result run(const ScratchDir &dir, const std::vector<std::string> &args) {
     return program::run_in(dir.path(), args);
@@ -76,6 +76,17 @@ TEST(ProgramUsage, PrintedWhenNothingOrHelpIsAsked) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exit_code, 0);
     }
+}
+
+TEST(ProgramUsage, NamesADocumentThatShipsWithTheProgram) {
+    ScratchDir dir;
+    program::Result r = run(dir, {});
+    const std::string before = "See ", after = " for a complete list of options.";
+    size_t start = r.out.find(before), end = r.out.find(after);
+    ASSERT_NE(start, std::string::npos) << r.out;
+    ASSERT_NE(end, std::string::npos) << r.out;
+    std::string named = r.out.substr(start + before.size(), end - start - before.size());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZARV_SOURCE_DIR) / named)) << named;
 }
 
 TEST(ProgramList, FilterPicksNamesEightToALine) {
