@@ -272,10 +272,12 @@ void osd_update_frame() {
         if (showprofile) profiler_show();
 
         upload_pens();
+        // Showing the blitted surface in the window is most of a windowed frame's cost, so it is charged
+        // to the blit with it.
         profiler_switch(PROFILER_BLIT);
         if (display_state.update_screen != nullptr) display_state.update_screen();
-        profiler_switch(PROFILER_END);
         host_present();
+        profiler_switch(PROFILER_END);
 
         if (clear_asked) clear_screen_bitmap();
         if (display_state.dirty_mode) {

@@ -19,6 +19,7 @@
 #include "dos/frameout.h"
 #include "dos/host/vga_screen.h"
 #include "dos/options.h"
+#include "dos/profiler.h"
 #include "dos/video.h"
 #include "dos/video_mode.h"
 #include "driver.h"
@@ -84,25 +85,39 @@ struct WindowCase {
     int pixel;        // window pixels per bitmap pixel, each way
 };
 
-void run_window_case(const WindowCase &c, const std::string &dir) {
-    SCOPED_TRACE(c.what);
+// A 60 Hz game showing `visible` of its screen, which starts at the top left; the display options left
+// to choose the mode.
+struct WindowGame {
     MachineSpec spec{};
     GameEntry game{};
-    spec.frames_per_second = 60;
-    spec.screen_width = c.visible.max_x + 1;
-    spec.screen_height = c.visible.max_y + 1;
-    spec.visible_area = c.visible;
-    game.name = "window";
-    game.machine = &spec;
-    current_game = &game;
-    current_spec = &spec;
-    active_machine->orientation = 0;
-    display_options = DisplayOptions{};
+    explicit WindowGame(ClipRect visible) {
+        spec.frames_per_second = 60;
+        spec.screen_width = visible.max_x + 1;
+        spec.screen_height = visible.max_y + 1;
+        spec.visible_area = visible;
+        game.name = "window";
+        game.machine = &spec;
+        current_game = &game;
+        current_spec = &spec;
+        active_machine->orientation = 0;
+        display_options = DisplayOptions{};
+        display_options.pixel_double = -1;
+        display_options.vgafreq = -1;
+        display_options.gamma = 1.0f;
+    }
+    ~WindowGame() {
+        osd_close_display();
+        current_game = nullptr;
+        current_spec = nullptr;
+    }
+};
+
+void run_window_case(const WindowCase &c, const std::string &dir) {
+    SCOPED_TRACE(c.what);
+    WindowGame window(c.visible);
+    const MachineSpec &spec = window.spec;
     display_options.scanlines = 1;
-    display_options.pixel_double = -1;
-    display_options.vgafreq = -1;
     display_options.depth = 8;
-    display_options.gamma = 1.0f;
     display_options.tweaked_256x224_hor = 1;
     const uint8_t timing[TWEAKED_TIMING_COUNT] = {95, 83, 95, 67, 86, 63, 95, 11, 98, 66, 95, 35,
                                                   85, 66, 82, 43, 95, 35, 95, 16, 85, 97, 84, 51};
@@ -146,27 +161,36 @@ void run_window_case(const WindowCase &c, const std::string &dir) {
             EXPECT_EQ(image.at(x0 + p.x * c.pixel, y0 + p.y * c.pixel + 1), (Rgb{0, 0, 0}));
         }
     }
-    osd_close_display();
-    current_game = nullptr;
-    current_spec = nullptr;
 }
 
+enum class WindowRun { INNER, DONE, TOOLS_MISSING };
+
+// Runs the test `name` of this program again under a virtual X server of its own, unless this is already
+// that run (INNER).
+WindowRun run_under_xvfb(const std::string &name) {
+    if (std::getenv("ZARV_WINDOW_INNER") != nullptr) return WindowRun::INNER;
+    if (std::system("command -v xvfb-run > /dev/null && command -v xwd > /dev/null && command -v xwdtopnm "
+                    "> /dev/null") != 0)
+        return WindowRun::TOOLS_MISSING;
+    char self[4096] = {};
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = "ZARV_WINDOW_INNER=1 xvfb-run -a \"" + std::string(self) +
+                                "\" --gtest_filter=VideoWindow." + name + " < /dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the windowed run failed";
+    return WindowRun::DONE;
+}
+
+#define RUN_IN_A_WINDOW(name)                                                                                \
+    switch (run_under_xvfb(name)) {                                                                          \
+    case WindowRun::TOOLS_MISSING: GTEST_SKIP() << "xvfb-run, xwd or xwdtopnm missing";                      \
+    case WindowRun::DONE: return;                                                                            \
+    case WindowRun::INNER: break;                                                                            \
+    }                                                                                                        \
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+
 TEST(VideoWindow, ShowsTheScreenBitmapInARealWindow) {
-    if (std::getenv("ZARV_WINDOW_INNER") == nullptr) {
-        if (std::system(
-                "command -v xvfb-run > /dev/null && command -v xwd > /dev/null && command -v xwdtopnm "
-                "> /dev/null") != 0)
-            GTEST_SKIP() << "xvfb-run, xwd or xwdtopnm missing";
-        char self[4096] = {};
-        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        const std::string command =
-            "ZARV_WINDOW_INNER=1 xvfb-run -a \"" + std::string(self) +
-            "\" --gtest_filter=VideoWindow.ShowsTheScreenBitmapInARealWindow < /dev/null";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the windowed run failed";
-        return;
-    }
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    RUN_IN_A_WINDOW("ShowsTheScreenBitmapInARealWindow");
     ScratchDir dir;
     throttle = 1;
     // 256x224: the tweaked 256x256 mode with scanlines, each pixel two dots wide and a black line below
@@ -177,6 +201,29 @@ TEST(VideoWindow, ShowsTheScreenBitmapInARealWindow) {
     };
     for (const WindowCase &c : cases)
         run_window_case(c, dir.path());
+}
+
+// The profiler's blit share holds the transfer of the surface to the window as well as the blitter. With
+// a blitter that does nothing, the window's transfer is what the frames cost: it must show as Blit, not
+// go uncharged.
+TEST(VideoWindow, TheProfilerChargesTheTransferToTheWindowAsBlit) {
+    RUN_IN_A_WINDOW("TheProfilerChargesTheTransferToTheWindowAsBlit");
+    WindowGame window({8, 311, 0, 223});
+    display_options.depth = 16;
+    display_options.profiler = 1;
+    ASSERT_NE(osd_open_display(window.spec.screen_width, window.spec.screen_height, 0), nullptr);
+    ASSERT_TRUE(host_window_open());
+    display_state.update_screen = [] {};
+    throttle = 0;
+    profiler_reset();
+    const uint32_t start = profiler_host_clock();
+    for (int i = 0; i < 60; i++)
+        osd_update_frame();
+    const uint32_t elapsed = profiler_host_clock() - start;
+    const uint64_t blit = profiler_category_time(PROFILER_BLIT);
+    EXPECT_GT(double(blit), 0.5 * elapsed) << "Blit " << blit << " of " << elapsed;
+    display_options.profiler = 0;
+    throttle = 1;
 }
 
 } // namespace
