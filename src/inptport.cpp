@@ -257,6 +257,10 @@ void direction_pass(InputPort *list) {
         }
         int index = n++;
         if (!is_direction(kind)) continue;
+        if (index < MAX_INPUT_ROWS) direction_down[index] = 0;
+        // A row that no key or joystick can press says nothing about its direction: were it to clear the
+        // press time, a spare row of a game's list would release the real one every update.
+        if (!usable(effective_code(row, false)) && !usable(effective_code(row, true))) continue;
         int &time =
             press_time[player_of(row->type)][(kind - IPT_JOYSTICK_UP) / 4][(kind - IPT_JOYSTICK_UP) % 4];
         bool down = row_is_down(row);
