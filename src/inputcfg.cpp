@@ -116,7 +116,15 @@ bool read_working_rows(Reader &in, InputPort *working) {
     for (InputPort *row = working; (row->type & IPT_KIND_MASK) != IPT_END; row++) {
         Record r;
         if (!read_record(in, r)) return false;
-        if (!same_type(r.type, row->type) || r.mask != row->mask) continue;
+        if (!same_type(r.type, row->type)) continue;
+        if (r.mask != row->mask) {
+            // A driver may rewrite a row's mask while the game runs (the Neo Geo's Button 5-8 rows follow
+            // their settings), so the saved mask need not be the list's: the user's codes still belong to
+            // the row, but nothing else of a record whose mask differs is taken.
+            row->key = r.key;
+            row->joystick = r.joystick;
+            continue;
+        }
         row->type = r.type;
         row->default_value = r.default_value;
         row->key = r.key;

@@ -207,6 +207,13 @@ TEST_F(InputSettings, StaleShortAndDamagedFilesChangeNothingTheyMustNot) {
     std::string hostile_working;
     for (int i = 0; i < GAME_ROWS; i++)
         hostile_working += record(hostile[i]);
+    // Row 1 saved while a driver had given it another mask (and a DIP default in the same record).
+    std::vector<InputPort> remasked = changed;
+    remasked[1].mask = 0x30;
+    remasked[1].default_value = 0x30;
+    std::string remasked_working;
+    for (int i = 0; i < GAME_ROWS; i++)
+        remasked_working += record(remasked[i]);
 
     struct Case {
         const char *what;
@@ -233,6 +240,8 @@ TEST_F(InputSettings, StaleShortAndDamagedFilesChangeNothingTheyMustNot) {
         {"no counters at all clears them", own_part() + good_working, true, true, 0},
         {"hostile rows: only matching rows are taken", own_part() + hostile_working + counters, true, false,
          3},
+        {"a working row saved with another mask keeps its codes, not its mask",
+         own_part() + remasked_working + counters, true, true, 3},
     };
     for (const Case &c : cases) {
         working_.assign(std::begin(game_rows), std::end(game_rows));
@@ -242,6 +251,7 @@ TEST_F(InputSettings, StaleShortAndDamagedFilesChangeNothingTheyMustNot) {
         EXPECT_EQ(input_settings_load(), 1) << c.what << ": the file was there";
         EXPECT_EQ(working_[3].default_value, c.taken ? 0x04 : 0x08) << c.what;
         EXPECT_EQ(working_[1].key, c.row1_taken ? uint16_t(KEY_M) : INPUT_CODE_DEFAULT) << c.what;
+        EXPECT_EQ(working_[1].default_value, game_rows[1].default_value) << c.what << ": no file changes it";
         EXPECT_EQ(coin_count[0], c.coins) << c.what;
         // Whatever the file said, every row keeps its kind and mask and the list its shape.
         for (int i = 0; i <= GAME_ROWS; i++) {

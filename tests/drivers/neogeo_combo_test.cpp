@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "../dos/fake_input_host.h"
+#include "../file_helpers.h"
+#include "../ui/ui_screen.h"
+#include "dos/options.h"
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_combo.h"
 #include "inptport.h"
+#include "inputcfg.h"
 #include "inputcodes.h"
 #include "osdepend.h"
+#include "ui/setupscreens.h"
 #include "ui/usrintrf.h"
 
 namespace {
@@ -289,6 +294,88 @@ TEST_F(NeogeoCombo, StartOfGameAppliesClockAndForce16) {
     EXPECT_EQ(spec_.video_attributes, 0u);
     neogeo_options = saved;
     active_machine->game = saved_game;
+}
+
+// A user gives an extra button a key of their own in the setup screen of the game's keys while the combo
+// module rewrites that row's mask every frame from its setting; the run ends (settings saved) and the next
+// run of the game (settings loaded into a fresh list) must play the button with the user's key.
+TEST(NeogeoExtraButtonKeys, KeysChosenInTheSetupScreenComeBackAtTheNextRun) {
+    struct Case {
+        const char *what;
+        int line;      // the row's line in the screen of the game's keys
+        int row;       // the row in the list
+        int port;      // its setting port
+        int setting;   // set in the dip-switch menu first, or -1 to keep the default
+        uint16_t mask; // what the setting makes of the row's mask while the game runs
+    } cases[] = {
+        {"P1 Button 5 set to Combo 1", 8, P1_BUTTON5, 7, 14, 0x100},
+        {"P1 Button 8 at its default setting (ABCD, not the list's BC)", 11, P1_BUTTON5 + 3, 10, -1, 0xf0},
+        {"P2 Button 6 set to a diagonal", 21, P2_BUTTON5 + 1, 8, 9, 0x05},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test_files::ScratchDir dir;
+        const DirectoryOptions saved_dirs = directory_options;
+        directory_options.cfg = dir.path();
+        UiScreen screen{320, 224};
+        screen.game.name = "combokeys";
+        screen.game.input_ports = neogeo_input_ports;
+        FakeInputHost keyboard;
+        std::vector<InputPort> working;
+        // One run of the game: a fresh working list, its settings read, the combo module's settings taken.
+        auto start_run = [&] {
+            working.clear();
+            for (const InputPort *r = neogeo_input_ports;; r++) {
+                working.push_back(*r);
+                if ((r->type & 0xff) == IPT_END) break;
+            }
+            active_machine->input_ports = working.data();
+            const int found = input_settings_load();
+            read_autofire_combo_settings();
+            return found;
+        };
+        auto frames = [&](std::initializer_list<std::vector<int>> held, int state) {
+            for (const std::vector<int> &keys : held) {
+                keyboard.release_all();
+                for (int k : keys)
+                    keyboard.keys[k] = true;
+                osd_clear_bitmap(screen.screen);
+                state = ui_setup_game_keys(state);
+                read_autofire_combo_settings(); // the user interface's frame step
+            }
+            keyboard.release_all();
+            return state;
+        };
+
+        ASSERT_EQ(start_run(), 0) << "a first run";
+        if (c.setting >= 0) {
+            int seen = -1;
+            for (InputPort &r : working) {
+                if ((r.type & 0xff) == PORT_START) seen++;
+                if (seen == c.port && (r.type & 0xff) == IPT_DIPSWITCH_NAME) {
+                    r.default_value = uint16_t(c.setting);
+                    break;
+                }
+            }
+            update_input_ports();
+        }
+        int state = frames({{}}, 1);
+        for (int i = 0; i < c.line; i++)
+            state = frames({{KEY_DOWN}, {}}, state);
+        state = frames({{KEY_ENTER}, {}}, state);
+        state = frames({{KEY_N}}, state);
+        ASSERT_EQ(working[size_t(c.row)].key, KEY_N) << "the capture reached the row";
+        ASSERT_EQ(working[size_t(c.row)].mask, c.mask);
+        input_settings_save();
+
+        ASSERT_EQ(start_run(), 1);
+        EXPECT_EQ(working[size_t(c.row)].key, KEY_N);
+        EXPECT_EQ(working[size_t(c.row)].type, neogeo_input_ports[c.row].type);
+        EXPECT_EQ(working[size_t(c.row)].mask, c.mask) << "the mask follows the setting again";
+
+        active_machine->input_ports = nullptr;
+        directory_options = saved_dirs;
+    }
 }
 
 } // namespace
