@@ -444,7 +444,7 @@ void ui_draw_message_box(const char *text) {
     std::vector<std::string> lines;
     std::string line;
     const char *p = text;
-    while (*p != '\0' && lines.size() < max_lines) {
+    while (*p != '\0') {
         if (*p == '\n') {
             lines.push_back(line);
             line.clear();
@@ -471,7 +471,15 @@ void ui_draw_message_box(const char *text) {
         }
         line += *p++;
     }
-    if (!line.empty() && lines.size() < max_lines) lines.push_back(line);
+    if (!line.empty()) lines.push_back(line);
+    // A text longer than the box loses lines before its last one: that is the line that tells the user
+    // what to do (press a key, return to the menu), and without it the screen cannot be left knowingly.
+    if (lines.size() > max_lines) {
+        if (max_lines == 0) return;
+        std::string last = std::move(lines.back());
+        lines.resize(max_lines - 1);
+        lines.push_back(std::move(last));
+    }
     if (lines.empty()) return;
 
     size_t longest = 0;

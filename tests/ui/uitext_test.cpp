@@ -249,16 +249,35 @@ TEST(UiMessageBox, FullLineDropsTheBlankAfterItAndAWordWithoutBlanksIsCutHard) {
     EXPECT_EQ(s.text_at(3, 64, 3), "JKL");
 }
 
-TEST(UiMessageBox, TextBeyondTheLinesThatFitIsNotShown) {
+TEST(UiMessageBox, TextBeyondTheLinesThatFitKeepsItsLastLine) {
     UiScreen s(60, 40); // (80 - 8) / 24 = 3 lines
     std::string long_text;
     for (int i = 0; i < 4000; i++)
         long_text += i % 10 == 9 ? '\n' : char('a' + i % 26);
     ui_draw_message_box(long_text.c_str());
-    // Three lines of nine: (3 x 3 + 1) x 4 = 40 high from y 0.
+    // Three lines of nine: (3 x 3 + 1) x 4 = 40 high from y 0; the lines between the second and the text's
+    // last are not shown.
     EXPECT_EQ(s.text_at(3, 4, 9), "abcdefghi");
-    EXPECT_EQ(s.text_at(3, 28, 9), "uvwxyzabc");
+    EXPECT_EQ(s.text_at(3, 16, 9), "klmnopqrs");
+    EXPECT_EQ(s.text_at(3, 28, 9), "mnopqrstu");
     EXPECT_EQ(s.pixel(0, 39), UI_TEST_FOREGROUND);
+}
+
+// The screens' texts end in what the user must do; a text that wraps to more lines than the box holds
+// still shows that prompt, centred on the box's last line, and the box keeps to the area.
+TEST(UiMessageBox, OverlongTextStillShowsItsClosingPrompt) {
+    UiScreen s(320, 224); // (448 - 8) / 24 = 18 lines of 52 columns
+    std::string text;
+    for (int i = 0; i < 20; i++)
+        text += "line " + std::to_string(i) + "\n";
+    text += "\n\tPress any key";
+    ui_draw_message_box(text.c_str());
+    // 18 lines: (3 x 18 + 1) x 8 / 2 = 220 high from y 2, 15 cells wide from x 115; the last line at
+    // y 2 + 52 x 4 = 210, centred with its tab counted.
+    EXPECT_EQ(s.text_at((320 - 14 * 6) / 2, 210, 13), "Press any key");
+    EXPECT_EQ(s.text_at(118, 6, 6), "line 0");
+    EXPECT_EQ(s.text_at(118, 198, 7), "line 16");
+    EXPECT_EQ(s.pixel(115, 221), UI_TEST_FOREGROUND) << "the box's bottom edge";
 }
 
 TEST(UiArea, VisibleAreaFollowsTheUsersOrientation) {
