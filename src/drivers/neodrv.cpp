@@ -196,6 +196,13 @@ class SectionParser {
         if (in_.overlong())
             std::printf("Line too long in neogeo.drv, cut to %d characters.\n", int(limit - 1));
     }
+    // A line whose text is stored: without its line end (nor the carriage return of a file written on
+    // DOS), since the screens that show it lay out their own lines.
+    void text_line(std::string &text, size_t limit) {
+        line(text, limit);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+    }
 
     // One item: its keyword and fields, giving one or more rows.
     bool item() {
@@ -280,12 +287,12 @@ int load_section(FILE *file, const char *game_name, int *index) {
     if (*index < 0 || game_list[*index] == nullptr) return -1;
     GameEntry &record = *game_list[*index];
     reader.line(rest, HEADER_REST);
-    parse.line(desc->description, DESCRIPTION_LINE);
-    parse.line(desc->year, YEAR_LINE);
-    parse.line(desc->manufacturer, MANUFACTURER_LINE);
-    std::printf("desc=%s", desc->description.c_str());
-    std::printf("year=%s", desc->year.c_str());
-    std::printf("manufacturer=%s", desc->manufacturer.c_str());
+    parse.text_line(desc->description, DESCRIPTION_LINE);
+    parse.text_line(desc->year, YEAR_LINE);
+    parse.text_line(desc->manufacturer, MANUFACTURER_LINE);
+    std::printf("desc=%s\n", desc->description.c_str());
+    std::printf("year=%s\n", desc->year.c_str());
+    std::printf("manufacturer=%s\n", desc->manufacturer.c_str());
 
     std::string type, count_word;
     long count = 0;

@@ -67,9 +67,10 @@ TEST_F(NeoDrv, NewGameRewritesTheTemplate) {
     ASSERT_EQ(load(new_game, name, out), dummy_);
     GameEntry &g = record(dummy_);
     EXPECT_EQ(g.name, name); // the typed name itself
-    EXPECT_STREQ(g.description, "Test Cartridge\n");
-    EXPECT_STREQ(g.year, "2026\n");
-    EXPECT_STREQ(g.manufacturer, "Z.A.R.V. team\n");
+    // Stored without their line ends: the information screen lays out its own lines.
+    EXPECT_STREQ(g.description, "Test Cartridge");
+    EXPECT_STREQ(g.year, "2026");
+    EXPECT_STREQ(g.manufacturer, "Z.A.R.V. team");
     EXPECT_EQ(g.machine, &neogeo_mgd2_machine);
     EXPECT_EQ(g.clone_of, &neogeo_bios_entry);
     EXPECT_NE(out.find("desc=Test Cartridge\nyear=2026\nmanufacturer=Z.A.R.V. team\n"), std::string::npos)
@@ -106,6 +107,18 @@ TEST_F(NeoDrv, NewGameRewritesTheTemplate) {
         EXPECT_EQ(r.length, want[i].length);
         EXPECT_EQ(r.crc, want[i].crc);
     }
+}
+
+// A file saved with DOS line ends, and a last field line without any: the texts hold only what is
+// between the line ends.
+TEST_F(NeoDrv, TextFieldsHoldNoLineEndOfAnyKind) {
+    std::string out;
+    const std::string drv = "[dos]\r\nNEW\r\nDos Game\r\n1991\r\nSNK\r\nMVS 1\r\n"
+                            "ROM_REGION 100000\r\nEND\r\n";
+    ASSERT_EQ(load(drv, "dos", out), dummy_) << out;
+    EXPECT_STREQ(record(dummy_).description, "Dos Game");
+    EXPECT_STREQ(record(dummy_).year, "1991");
+    EXPECT_STREQ(record(dummy_).manufacturer, "SNK");
 }
 
 TEST_F(NeoDrv, RowListHasRoomForEveryMacroItem) {
@@ -242,8 +255,8 @@ TEST_F(NeoDrv, OverlongLinesAreCutAndDoNotSpillIntoTheNextField) {
     std::string out;
     std::string title(80, 't');
     ASSERT_EQ(load("[long]\nx\n" + title + "\n1999\nmaker\nMVS 1\nROM_REGION 1\nEND\n", "long", out), dummy_);
-    EXPECT_EQ(std::string(record(dummy_).description), std::string(49, 't') + "\n");
-    EXPECT_STREQ(record(dummy_).year, "1999\n");
+    EXPECT_EQ(std::string(record(dummy_).description), std::string(49, 't'));
+    EXPECT_STREQ(record(dummy_).year, "1999");
     EXPECT_NE(out.find("Line too long in neogeo.drv, cut to 49 characters.\n"), std::string::npos);
 }
 

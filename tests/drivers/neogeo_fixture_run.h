@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class FixtureRunner {
 
     // Called at every frame update, once the frame's sound is made: a test's own look at the machine.
     static inline void (*each_frame)() = nullptr;
+    // Whether the run passes the start-up screens with a key of its own; a test that looks at them passes
+    // them with its own input host.
+    static inline bool answer_start_up = true;
 
     // Runs the named section for `frames` frames, on the machine record it names or on `machine`.
     FixtureResult run(const char *name, int frames, MachineSpec *machine = nullptr) {
@@ -85,8 +89,9 @@ class FixtureRunner {
         // A returning user's run: no first-run notice; the game information that every run shows is passed
         // with a key (it passes by itself when the run finds no keyboard).
         write_returning_user_settings(game_list[index]->name);
-        StartUpKey key(input_host());
-        answering_ = &key;
+        std::optional<StartUpKey> key;
+        if (answer_start_up) key.emplace(input_host());
+        answering_ = key ? &*key : nullptr;
         frame_quit_hook = [] {
             if (answering_ != nullptr) answering_->done();
             answering_ = nullptr;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../dos/fake_input_host.h"
+#include "../ui/scripted_keyboard.h"
 #include "datafile.h"
 #include "drivers/calendar.h"
 #include "drivers/neogeo_idle.h"
@@ -24,9 +25,11 @@
 #include "inputcodes.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_test_util.h"
+#include "presented_frame.h"
 #include "ui/cheatfile.h"
 #include "ui/cheathelp.h"
 #include "ui/cheatlist.h"
+#include "ui/infoscreens.h"
 #include "ui/uitext.h"
 
 namespace {
@@ -401,6 +404,57 @@ TEST_F(NeogeoFixture, UserInterfaceBoxStaysBlackAndWhiteOverTheGame) {
         };
         EXPECT_EQ(rgb(40, 40), (std::array<int, 3>{0, 0, 0})) << "inside";
         EXPECT_EQ(rgb(10, 10), (std::array<int, 3>{255, 255, 255})) << "frame";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The demo's game information as the window shows it, at start-up and from the setup menu: its title
+// lines as neogeo.drv gives them, and the text's last line, the one that says how to leave, inside the
+// box.
+TEST_F(NeogeoFixture, GameInformationShowsItsClosingLineOnTheShownFrame) {
+    struct Seen {
+        bool grabbed = false;
+        int title_x = -1, title_y = -1, maker_x = -1, maker_y = -1, prompt_x = -1, prompt_y = -1;
+        void take(const std::string &prompt) {
+            PresentedFrame f;
+            grabbed = true;
+            if (!f.find("Z.A.R.V. test cartridge", title_x, title_y)) title_x = title_y = -1;
+            if (!f.find("2026 Z.A.R.V. team", maker_x, maker_y)) maker_x = maker_y = -1;
+            if (!f.find(prompt, prompt_x, prompt_y)) prompt_x = prompt_y = -1;
+        }
+    } start_up, menu;
+    const std::string return_line = std::string(1, UI_GLYPH_RIGHT_ARROW) + " Return to Main Menu";
+
+    // The start-up screen waits for a key: the test looks at it once it was output, then presses one.
+    ScriptedKeyboard keyboard;
+    keyboard.before = [&](int) {
+        if (start_up.grabbed || frames_shown.frames == 0 || current_game == nullptr) return;
+        start_up.take("Press any key");
+        keyboard.hold({KEY_ENTER_PAD});
+    };
+    FixtureRunner::answer_start_up = false;
+    FixtureRunner runner(dir_.string());
+    const FixtureResult r = run_demo(runner, 3, [&](int frame) {
+        keyboard.before = nullptr;
+        keyboard.hold({});
+        if (frame == 1) ui_show_game_info(1); // the screen as the setup menu opens it, output with the frame
+        if (frame == 2) menu.take(return_line);
+    });
+    FixtureRunner::answer_start_up = true;
+    ASSERT_EQ(r.status, 0);
+
+    const int h = 8; // the small font of a 320-pixel screen; lines are 12 pixels apart
+    for (const Seen *s : {&start_up, &menu}) {
+        SCOPED_TRACE(s == &start_up ? "start-up" : "setup menu");
+        ASSERT_TRUE(s->grabbed);
+        ASSERT_GE(s->title_y, 0) << "no title shown";
+        EXPECT_EQ(s->maker_x, s->title_x) << "year and manufacturer on the line after the title";
+        EXPECT_EQ(s->maker_y, s->title_y + 3 * h / 2);
+        ASSERT_GE(s->prompt_y, 0) << "the closing line is not shown";
+        EXPECT_GT(s->prompt_y, s->maker_y) << "below them";
     }
 }
 
