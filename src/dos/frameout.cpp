@@ -45,6 +45,7 @@ int showfps, showfps_timer, showprofile;
 int slow_count;
 FrameCount frames_shown;
 int64_t (*frame_clock)() = clock_ticks;
+int (*frame_sound_update)() = sound_frame_update;
 
 namespace {
 
@@ -196,10 +197,10 @@ void osd_update_frame() {
         // A frame two periods late does not wait for the audio output as well.
         if (now - last_call > 2 * CLOCK_TICKS_PER_SECOND / f) throttle = 0;
         last_call = now;
-        sound_paced = sound_frame_update();
+        sound_paced = frame_sound_update();
         throttle = 1;
     } else {
-        sound_frame_update();
+        frame_sound_update();
     }
 
     if (!SKIP_TABLE[frameskip][frameindex]) {

@@ -33,5 +33,8 @@ void reset_frame_output();
 
 // The clock the frame output reads (the 1193180 Hz clock; a test may put a clock of its own here).
 extern int64_t (*frame_clock)();
+// The audio output's frame step (sound_frame_update; a test may put one of its own here to see whether a
+// late frame lets the audio output write without waiting).
+extern int (*frame_sound_update)();
 // The speed line: "fskp 0 100%(60/60 fps)" and the like.
 void speed_line_text(char *text, int size);

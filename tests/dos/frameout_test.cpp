@@ -1,6 +1,6 @@
-// Frame output: the skip and wait tables, which frames are drawn, the throttle on a clock of the test's
-// own, the automatic frame skip of a slow machine, the speed line, the pen upload with gamma and
-// brightness, and the dirty maps after each drawn frame.
+// Frame output: the skip and wait tables, which frames are drawn, the throttle and the retrace waits on a
+// clock of the test's own, the late frame's sound, the automatic frame skip of a slow machine, the speed
+// line, the pen upload with gamma and brightness, and the dirty maps after each drawn frame.
 #include "dos/frameout.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/audio.h"
 #include "dos/host/clock.h"
 #include "dos/host/vga_screen.h"
 #include "dos/options.h"
@@ -50,9 +51,12 @@ struct FrameFixture : ::testing::Test {
         throttle = 1;
         fake_now = 1000000;
         frame_clock = fake_clock;
+        clock_ticks_source = fake_clock; // the retrace waits count on the same clock
     }
     void TearDown() override {
         frame_clock = clock_ticks;
+        clock_ticks_source = nullptr;
+        frame_sound_update = sound_frame_update;
         throttle = 1;
         current_spec = nullptr;
         set_display_screen_bitmap(nullptr);
@@ -100,46 +104,117 @@ TEST_F(FrameOutput, SkippedFramesAreNeitherDrawnNorBlitted) {
 }
 
 TEST_F(FrameOutput, ThrottleHoldsEachDrawnFrameToItsPeriods) {
+    // Without a display mode the retrace comes at 60 Hz, one PERIOD apart.
+    ASSERT_EQ(host_refresh_hz(), 60.0);
     struct Case {
-        int level, throttled;
-        int64_t min_ticks, max_ticks; // for one cycle of frames that take no time
+        const char *what;
+        int level = 0, throttled = 1, vsync = 0, wait_vsync = 0, fps = 60;
+        int late_frame = -1; // this frame of the cycle takes three periods of work before its call
+        int periods = 12;    // one cycle of frames that otherwise take no time lasts this many PERIODs
+        int speed = 100;
     } cases[] = {
-        {0, 1, 12 * PERIOD - 12, 12 * PERIOD + 200},
-        {6, 1, 12 * PERIOD - 12, 12 * PERIOD + 200},
-        {0, 0, 0, 200},
+        {.what = "on the clock"},
+        {.what = "every other frame drawn", .level = 6},
+        {.what = "free", .throttled = 0, .periods = 0},
+        // The frames after a late one catch up: the cycle still takes its twelve periods.
+        {.what = "one late frame", .late_frame = 3},
+        // A 30 fps game on a 60 Hz retrace waits for two retraces a frame; a 60 fps game for one.
+        {.what = "vsync at half the retrace", .vsync = 1, .fps = 30, .periods = 24},
+        {.what = "vsync at the retrace", .vsync = 1},
+        // Waiting for the retrace first holds a 120 fps game to the 60 Hz retrace: half its speed.
+        {.what = "waitvsync", .wait_vsync = 1, .fps = 120, .speed = 50},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.level) + (c.throttled ? " throttled" : " free"));
+        SCOPED_TRACE(c.what);
         SetUp();
         frameskip = c.level;
         throttle = c.throttled;
+        display_options.vsync = c.vsync;
+        display_options.wait_vsync = c.wait_vsync;
+        spec.frames_per_second = c.fps;
+        display_state.video_rate = c.fps;
         for (int i = 0; i < 12; i++) // one cycle to settle the times
             osd_update_frame();
         const int64_t start = fake_now;
-        for (int i = 0; i < 12; i++)
+        for (int i = 0; i < 12; i++) {
+            if (i == c.late_frame) fake_now += 3 * PERIOD;
             osd_update_frame();
-        EXPECT_GE(fake_now - start, c.min_ticks);
-        EXPECT_LE(fake_now - start, c.max_ticks);
+        }
+        EXPECT_GE(fake_now - start, c.periods * PERIOD - 12);
+        EXPECT_LE(fake_now - start, c.periods * PERIOD + 200);
         if (c.throttled) {
-            EXPECT_EQ(speed, 100);
+            EXPECT_EQ(speed, c.speed);
         }
     }
 }
 
-TEST_F(FrameOutput, ASlowMachineRaisesTheFrameSkipThenFallsBackAtFullSpeed) {
-    // Emulating a frame takes half a period and drawing it one and a half: 50% speed without skipping.
-    autoframeskip = 1;
-    std::vector<int> levels;
-    for (int frame = 0; frame < 12 * 12; frame++) {
-        fake_now += osd_frame_is_skipped() ? PERIOD / 2 : 2 * PERIOD;
-        const bool cycle_start = frameindex == 0;
+TEST_F(FrameOutput, AFrameTwoPeriodsLateLetsTheAudioOutputWriteWithoutWaiting) {
+    static std::vector<int> throttle_seen;
+    static int paced;
+    struct Case {
+        const char *what;
+        int throttled;
+        int64_t gap; // added to the previous frame's own wait of one period before the third call
+        int paced;   // what the audio output answers
+        int throttle_in_sound;
+        int64_t min_ticks, max_ticks; // of the third frame, after the gap
+    } cases[] = {
+        {"on time", 1, 0, 0, 1, PERIOD - 12, PERIOD + 200},
+        {"three periods since the last call", 1, 2 * PERIOD, 0, 0, 0, 200},
+        // An audio output that wrote its streams has paced the frame: no wait on the clock as well.
+        {"paced by the audio output", 1, 0, 1, 1, 0, 200},
+        {"throttle off", 0, 0, 0, 0, 0, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        throttle = c.throttled;
+        paced = c.paced;
+        throttle_seen.clear();
+        frame_sound_update = [] {
+            throttle_seen.push_back(throttle);
+            return paced;
+        };
         osd_update_frame();
-        if (cycle_start) levels.push_back(frameskip);
+        osd_update_frame();
+        fake_now += c.gap;
+        const int64_t start = fake_now;
+        osd_update_frame();
+        EXPECT_GE(fake_now - start, c.min_ticks);
+        EXPECT_LE(fake_now - start, c.max_ticks);
+        ASSERT_EQ(throttle_seen.size(), 3u);
+        EXPECT_EQ(throttle_seen[2], c.throttle_in_sound);
+        EXPECT_EQ(throttle, c.throttled) << "the throttle is as it was after the sound";
     }
-    // The first cycle has nothing to measure against; then +3 at 50%, +2 while under 80%, +1 up to 8;
-    // at full speed the level falls by one every third cycle, and rises again.
-    const std::vector<int> want = {0, 3, 5, 7, 8, 8, 8, 7, 8, 8, 8, 7};
-    EXPECT_EQ(levels, want);
+}
+
+TEST_F(FrameOutput, ASlowMachineRaisesTheFrameSkipThenFallsBackAtFullSpeed) {
+    struct Case {
+        const char *what;
+        int64_t skipped_cost, drawn_cost; // ticks of work before each frame
+        std::vector<int> levels;          // at each cycle start, after its adjustment
+    } cases[] = {
+        // Emulating a frame takes half a period and drawing it one and a half: 50% speed without skipping.
+        // The first cycle has nothing to measure against; then +3 at 50%, +2 while under 80%, +1 up to 8;
+        // at full speed the level falls by one every third cycle, and rises again.
+        {"half speed", PERIOD / 2, 2 * PERIOD, {0, 3, 5, 7, 8, 8, 8, 7, 8, 8, 8, 7}},
+        // Drawing costs nothing more than emulating: 90% at every level, so the level rises by one a
+        // cycle and stops at 8.
+        {"nine tenths", PERIOD * 10 / 9, PERIOD * 10 / 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        autoframeskip = 1;
+        std::vector<int> levels;
+        for (int frame = 0; frame < 12 * 12; frame++) {
+            fake_now += osd_frame_is_skipped() ? c.skipped_cost : c.drawn_cost;
+            const bool cycle_start = frameindex == 0;
+            osd_update_frame();
+            if (cycle_start) levels.push_back(frameskip);
+        }
+        EXPECT_EQ(levels, c.levels);
+    }
 }
 
 TEST_F(FrameOutput, TheSpeedLineShowsLevelSpeedAndDrawnFrames) {
@@ -240,14 +315,23 @@ TEST_F(FrameKeys, SwitchingTheSpeedLineOffClearsTheScreenForAFullRedraw) {
     throttle = 0;
     EmuBitmap *screen = osd_alloc_bitmap(16, 16, 8);
     set_display_screen_bitmap(screen);
+    display_state.dirty_mode = 1;
+    display_state.gfx_display_columns = 16;
+    display_state.gfx_display_lines = 16;
     press(host, KEY_F11);
     EXPECT_EQ(showfps, 1);
     screen->line[5][5] = 9;
     full_refresh_pending = 0;
-    press(host, KEY_F11);
+    fill_dirty_map(dirty_new, 0);
+    fill_dirty_map(dirty_old, 0);
+    host.keys[KEY_F11] = true;
+    osd_update_frame();
     EXPECT_EQ(showfps, 0);
     EXPECT_EQ(screen->line[5][5], 0);
     EXPECT_EQ(full_refresh_pending, 1);
+    // Both dirty maps mark the whole screen: the one the blitter compares next and the new one.
+    EXPECT_EQ(dirty_old[0], 1);
+    EXPECT_EQ(dirty_new[0], 1);
     set_display_screen_bitmap(nullptr);
     osd_free_bitmap(screen);
 }
