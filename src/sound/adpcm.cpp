@@ -191,7 +191,8 @@ void fm_adpcma_write(AdpcmState &s, int reg, int data) {
 void fm_adpcmb_write(AdpcmState &s, int reg, int data) {
     if (reg < 0x10 || reg > 0x1f) return;
     s.b_registers[reg - 0x10] = data;
-    const int *r = s.b_registers - 0x10; // indexed by register address
+    // Indexed by register address; a pointer moved before the array would be out of its bounds.
+    const auto r = [&s](int address) { return s.b_registers[address - 0x10]; };
     AdpcmChannel &ch = s.channel[ADPCM_B_CHANNEL];
     switch (reg) {
     case 0x10: b_control1(s, ch, data); break;
@@ -200,17 +201,17 @@ void fm_adpcmb_write(AdpcmState &s, int reg, int data) {
         ch.pan = (data >> 6) & 3;
         break;
     case 0x12:
-    case 0x13: ch.start = static_cast<uint32_t>((r[0x13] << 8) | r[0x12]) << s.b_address_shift; break;
+    case 0x13: ch.start = static_cast<uint32_t>((r(0x13) << 8) | r(0x12)) << s.b_address_shift; break;
     case 0x14:
     case 0x15:
-        ch.end = (static_cast<uint32_t>((r[0x15] << 8) | r[0x14]) << s.b_address_shift) +
+        ch.end = (static_cast<uint32_t>((r(0x15) << 8) | r(0x14)) << s.b_address_shift) +
                  ((1u << s.b_address_shift) - 1);
         hold_end_in_memory(ch, s.b_length);
         break;
     case 0x19:
     case 0x1a:
         // The ADPCM-B rate is delta-N x clock / 144 / 65536 codes per second.
-        ch.delta_n = (r[0x1a] << 8) | r[0x19];
+        ch.delta_n = (r(0x1a) << 8) | r(0x19);
         ch.step = static_cast<uint32_t>(static_cast<int64_t>(ch.delta_n) * s.frequency_base / 4096);
         b_update_interpolation(ch);
         break;
