@@ -27,6 +27,9 @@ constexpr uint32_t BANK0_AT = 0x20cc0;
 constexpr uint32_t BANK1_AT = 0x22cc0;
 constexpr uint32_t FLAG_AT = 0x24cc0;
 constexpr uint32_t Z80_RAM_AT = 0x24cc4;
+// Trace, supervisor, interrupt mask and X N Z V C.
+constexpr uint32_t QUICK_STATE_SR_MASK = 0xa71f;
+constexpr uint32_t QUICK_STATE_PC_MASK = 0x00fffffe;
 static_assert(Z80_RAM_AT + QUICK_STATE_Z80_RAM_BYTES == QUICK_STATE_SIZE);
 
 void put32(uint8_t *p, uint32_t v) {
@@ -113,6 +116,10 @@ void apply_state(const std::vector<uint8_t> &state) {
     for (uint32_t color = 0; color < QUICK_STATE_PALETTE_BYTES / 2; color++)
         neogeo_paletteram_write(color * 2, neogeo_palette_current[color]);
 
+    // The file may have been changed by hand: the 68000 fetches from a 24-bit bus a word at a time, and
+    // its status register has no other bits, so a PC or SR beyond those is cut to what the CPU can hold.
+    regs_68000[M68000_PC - 1] &= QUICK_STATE_PC_MASK;
+    regs_68000[M68000_SR - 1] &= QUICK_STATE_SR_MASK;
     const CpuCoreOps *main_cpu = cpu_core_table[CPU_68000];
     const CpuCoreOps *sound_cpu = cpu_core_table[CPU_Z80];
     for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)

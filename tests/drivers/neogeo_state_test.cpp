@@ -212,6 +212,42 @@ TEST_F(NeogeoState, LoadPutsBackTheLiveStatusRegister) {
     EXPECT_EQ(after_load, at_save);
 }
 
+// A state file is the user's to change: whatever its register slots hold, a load gives the 68000 only what
+// it can hold (a 24-bit, even PC and the defined status bits), and the game runs on.
+TEST_F(NeogeoState, RegistersFromTheFileAreCutToWhatTheCpuHolds) {
+    struct Case {
+        uint32_t pc, sr;
+        uint32_t loaded_pc, loaded_sr;
+    };
+    const Case cases[] = {
+        {0xffffffff, 0x2700, 0x00fffffe, 0x2700},
+        {0x12345679, 0xffff, 0x00345678, 0xa71f},
+        {0x00c00403, 0x0000, 0x00c00402, 0x0000},
+    };
+    for (const Case &c : cases) {
+        uint32_t pc = 0, sr = 0;
+        int loaded = -1;
+        run(20, [&](int frame) {
+            if (frame == 5) {
+                neogeo_save_state();
+                std::fstream file(dir_ / "ttbb.3", std::ios::binary | std::ios::in | std::ios::out);
+                const uint8_t regs[8] = {uint8_t(c.pc),       uint8_t(c.pc >> 8), uint8_t(c.pc >> 16),
+                                         uint8_t(c.pc >> 24), uint8_t(c.sr),      uint8_t(c.sr >> 8)};
+                file.seekp(0).write(reinterpret_cast<const char *>(regs), 4);
+                file.seekp(4 * (M68000_SR - 1)).write(reinterpret_cast<const char *>(regs + 4), 4);
+            }
+            if (frame == 6) {
+                loaded = neogeo_load_state();
+                pc = cpu_core_table[CPU_68000]->get_register(M68000_PC);
+                sr = m68000_get_live_sr();
+            }
+        });
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(pc, c.loaded_pc) << std::hex << c.pc;
+        EXPECT_EQ(sr, c.loaded_sr) << std::hex << c.sr;
+    }
+}
+
 TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFile) {
     run(30, [&](int frame) {
         if (frame == 10) neogeo_save_state();
