@@ -314,20 +314,44 @@ TEST(Z80Nmi, NestedNmiIsLoggedAndAccepted) {
     EXPECT_EQ(reg(Z80_NMI_NESTING), 2u);
 }
 
-TEST(Z80Nmi, RetnReenablesAndTakesAPendingIrq) {
-    start();
-    load({0x00});
-    poke(0x0066, {0xed, 0x45});
-    set(Z80_SP, 0x8000);
-    enable(1);
-    z80_set_nmi_line(1);
-    z80_set_irq_line(0, 1);
-    EXPECT_EQ(acknowledges, 0);
-    EXPECT_EQ(z80_execute(1), 11 + 14 + 13);
-    EXPECT_EQ(acknowledges, 1);
-    EXPECT_EQ(reg(Z80_PC), 0x38u);
-    EXPECT_EQ(word_at(0x7ffe), ORG);
-    EXPECT_EQ(reg(Z80_IFF1), 0u);
+// RETN gives the interrupted code back its IFF1, kept in IFF2: after one NMI into code with interrupts
+// enabled it re-enables them and takes a pending IRQ at once. A nested NMI interrupted the first routine
+// (IFF1 0), so its RETN returns into that routine with interrupts still off and the IRQ waiting.
+TEST(Z80Nmi, RetnGivesBackTheInterruptedCodesIff1) {
+    struct Case {
+        const char *name;
+        int nmis;
+        uint32_t iff2_inside;
+        int cycles;
+        uint32_t pc;
+        int acknowledges;
+    };
+    const Case cases[] = {
+        {"one NMI", 1, 1, 11 + 14 + 13, 0x38, 1},
+        {"nested NMI", 2, 0, 11 + 11 + 14, 0x66, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        load({0x00});
+        poke(0x0066, {0xed, 0x45});
+        set(Z80_SP, 0x8000);
+        enable(1);
+        z80_set_nmi_line(1);
+        z80_set_irq_line(0, 1);
+        if (c.nmis == 2) {
+            z80_set_nmi_line(0);
+            z80_set_nmi_line(1);
+        }
+        EXPECT_EQ(acknowledges, 0);
+        EXPECT_EQ(reg(Z80_IFF2), c.iff2_inside);
+        EXPECT_EQ(z80_execute(1), c.cycles); // the NMIs, one RETN and, once re-enabled, the IRQ
+        EXPECT_EQ(acknowledges, c.acknowledges);
+        EXPECT_EQ(reg(Z80_PC), c.pc);
+        EXPECT_EQ(reg(Z80_SP), 0x7ffeu);
+        EXPECT_EQ(word_at(0x7ffe), ORG);
+        EXPECT_EQ(reg(Z80_IFF1), 0u);
+    }
 }
 
 // An NMI that a port handler raises while the CPU runs in a bank: its routine in the region must not be
