@@ -21,6 +21,8 @@
 #include "log_capture.h"
 #include "memory.h"
 #include "osdepend.h"
+#include "palette.h"
+#include "palette_machine.h"
 #include "png_maker.h"
 #include "test_machine.h"
 
@@ -159,6 +161,46 @@ TEST_F(Artwork, PictureWithMoreColoursThanAllowedIsRefused) {
     const std::string log = log_.text();
     EXPECT_NE(log.find("Too many colors in overlay.\nColors found: 16  Max Allowed: 15\n"), std::string::npos)
         << log;
+}
+
+// In the shared and direct pen modes a colour change reaches the colour's pen only at the next pen
+// update; the shown picture is drawn in those pens, so it must show the artwork's colours in every mode.
+TEST_F(Artwork, ShownPictureHasTheArtworksColoursInEveryPenMode) {
+    struct Case {
+        const char *name;
+        int total_colors;
+        uint32_t attributes;
+    };
+    const Case cases[] = {
+        {"one to one", 32, VIDEO_MODIFIES_PALETTE},
+        {"shared", 300, VIDEO_MODIFIES_PALETTE},
+        {"direct 8-bit", 300, VIDEO_MODIFIES_PALETTE | VIDEO_NEEDS_16BIT},
+    };
+    // Red, green, blue and white: exact in the 3-3-2 pens of the direct mode, and no game colour.
+    const uint8_t art[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PaletteMachine m;
+        m.bind(c.total_colors, c.attributes, [](int i) { return Rgb{uint8_t(i), 0x40, 0x80}; });
+        ASSERT_EQ(palette_alloc_tables(), 0);
+        palette_setup();
+        ArtworkLayer *layer = artwork_alloc(4, 2);
+        ASSERT_NE(layer, nullptr);
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 4; x++)
+                layer->indexed->line[y][x] = uint8_t((x + y) % 4);
+        layer->pens_used = 4;
+        layer->start_pen = 16;
+        artwork_set_pens(layer, &art[0][0]);
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 4; x++) {
+                Rgb shown{};
+                osd_get_pen_rgb(layer->shown->line[y][x], &shown[0], &shown[1], &shown[2]);
+                const uint8_t *want = art[(x + y) % 4];
+                EXPECT_EQ(shown, (Rgb{want[0], want[1], want[2]})) << x << "," << y;
+            }
+        artwork_release(layer);
+    }
 }
 
 // A layer made by hand: pixels of the given colour indices, its palette and transparency.
