@@ -69,9 +69,15 @@ TEST_F(PngReader, PaletteImagesOfEveryDepthAndFilterDecodeToTheEncodersIndices) 
         const char *extra;
     };
     const Case cases[] = {
-        {13, 5, 1, 2, "01234", ""},           {9, 6, 2, 4, "43210", "split_idat"}, {3, 4, 4, 16, "1", ""},
-        {13, 7, 4, 11, "2413", "trns"},       {17, 9, 8, 256, "01234", "trns"},    {1, 1, 8, 1, "4", ""},
+        {13, 5, 1, 2, "01234", ""},
+        {9, 6, 2, 4, "43210", "split_idat"},
+        {3, 4, 4, 16, "1", ""},
+        {13, 7, 4, 11, "2413", "trns"},
+        {17, 9, 8, 256, "01234", "trns"},
+        {1, 1, 8, 1, "4", ""},
         {40, 30, 8, 200, "34", "split_idat"},
+        // Paeth rows with ties that decide between left and upper left, and between up and upper left.
+        {10, 6, 8, 5, "4", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.width) + " wide, filters " +
