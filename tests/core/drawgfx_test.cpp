@@ -620,6 +620,54 @@ TEST_F(DrawGfx, ScrolledBitmapWrapsEveryScrollIntoTheSource) {
         ASSERT_EQ(pixel(dst.get(), x, 0), 0u);
 }
 
+// One scroll value on one axis and one or more on the other: every destination pixel shows the source
+// pixel its scrolls bring there, wrapped on both axes. The source is not square and every pixel of it
+// distinct, so a missing copy, a copy at the wrong place or exchanged axes all show.
+TEST_F(DrawGfx, ScrolledBitmapWithOneScrollOnAnAxisWrapsBothAxes) {
+    struct Case {
+        const char *name;
+        uint32_t orientation;
+        std::vector<int> row_scroll, col_scroll;
+    };
+    const Case cases[] = {
+        {"one row, one column", 0, {5}, {-2}},
+        {"one row, one column, scrolls beyond the size", 0, {-21}, {15}},
+        {"one row, one column, swapped", ORIENT_SWAP_XY | ORIENT_FLIP_X, {3}, {7}},
+        {"one column, rows in runs", 0, {2, 2, -7}, {4}},
+        {"one column, rows in runs, flipped", ORIENT_FLIP_Y, {-1, 6, 6}, {-5}},
+        {"one column, rows, swapped", ORIENT_SWAP_XY, {9, 0, 4}, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        active_machine->orientation = c.orientation;
+        const int w = 16, h = 12; // game orientation
+        Bitmap src = make_bitmap(w, h, 8), dst = make_bitmap(w, h, 8);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                int dx = x, dy = y;
+                to_display(dx, dy, src->width, src->height);
+                set_pixel(src.get(), dx, dy, uint32_t(1 + x + w * y));
+            }
+        const ClipRect all{0, w - 1, 0, h - 1};
+        const int rows = int(c.row_scroll.size()), cols = int(c.col_scroll.size());
+        draw_scrolled_bitmap(dst.get(), src.get(), rows, c.row_scroll.data(), cols, c.col_scroll.data(), &all,
+                             DRAW_OPAQUE, 0);
+        auto wrap = [](int v, int size) { return ((v % size) + size) % size; };
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                int sx, sy; // the source pixel that lands at x, y
+                if (cols == 1) {
+                    sy = wrap(y - c.col_scroll[0], h);
+                    sx = wrap(x - c.row_scroll[size_t(sy / (h / rows))], w);
+                } else {
+                    sx = wrap(x - c.row_scroll[0], w);
+                    sy = wrap(y - c.col_scroll[size_t(sx / (w / cols))], h);
+                }
+                ASSERT_EQ(game_pixel(dst.get(), x, y), uint32_t(1 + sx + w * sy)) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DrawModes, ZoomedElementsScaleFlipClipAndStayInsideTheBitmap) {
     Set set = element(true);
     struct Case {
