@@ -1,95 +1,198 @@
-// The Neo Geo board running the self-made test cartridge for ten emulated seconds a pass, its picture drawn
-// into the (off-screen) screen bitmap: emulated frames per host second, as the cartridge is (waiting for the
-// vblank, idle skip on) and in a busy variant whose 68000 and Z80 never wait, with the YM2610 playing; and
-// the busy variant without sound, unpaced. 60 frames a second are real time.
+// The Neo Geo board running the self-made test cartridge, unthrottled: emulated seconds per host second
+// (`x_realtime`, 1 is real time) and frames per host second, as the cartridge is (waiting for the vblank,
+// idle skip on) and in a busy variant whose 68000 and Z80 never wait, its picture drawn every frame, with
+// and without sound; and, for scale, a plain copy of what one frame puts out.
+//
+// With sound on, the silent audio device takes samples at the rate of the clock. Left on the host's clock
+// it would take next to nothing from a board that runs a hundred times faster than real time, and the
+// mixer would sit idle. So once the first frame is reached the clock keeps emulated time: it moves one
+// frame period at every frame, and the device takes exactly one frame of samples each frame, as a sound
+// card playing in real time does. The frame output runs unthrottled, so nothing ever waits on that clock.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "../tests/drivers/neogeo_fixture_run.h"
 #include "dos/frameout.h"
+#include "dos/host/audiokit.h"
+#include "dos/host/clock.h"
 #include "dos/options.h"
 
 namespace {
 
-void run_cartridge(benchmark::State &state, const char *name) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "neogeo_bench";
-    fs::create_directories(dir);
-    FixtureRunner runner(dir.string());
-    constexpr int FRAMES = 600;
-    int64_t frames = 0;
-    // Opening the audio device measures its rate for a second of host time; the emulation itself is timed
-    // from the first frame to the last.
-    static std::chrono::steady_clock::time_point first, last;
-    static int seen;
-    double emulated_seconds = 0;
-    std::chrono::duration<double> running{0};
-    FixtureRunner::each_frame = [] {
-        last = std::chrono::steady_clock::now();
-        if (seen++ == 0) first = last;
-    };
-    for (auto _ : state) {
-        seen = 0;
-        FixtureResult r = runner.run(name, FRAMES);
-        running += last - first;
-        emulated_seconds += (FRAMES - 1) / 60.0;
-        if (r.status != 0 || r.frames != FRAMES) {
-            state.SkipWithError("the test cartridge did not run");
-            break;
-        }
-        frames += r.frames;
+constexpr int FRAMES = 600;
+
+// The clock the run sees: the host's until the first frame (opening the audio device measures its rate
+// against it), then one frame period per frame from where it stood. After a pass it goes on from where
+// the emulation left it, so that it never runs backwards for the next pass.
+struct EmulatedClock {
+    static inline bool emulating = false;
+    static inline int64_t base = 0;
+    static inline int64_t frames = 0;
+    static inline int fps = 60;
+    static inline int64_t ahead = 0; // of the host's clock, left by the passes before
+
+    static int64_t host() {
+        using namespace std::chrono;
+        static const steady_clock::time_point start = steady_clock::now();
+        const int64_t ns = duration_cast<nanoseconds>(steady_clock::now() - start).count();
+        return ns / 1000000000 * CLOCK_TICKS_PER_SECOND +
+               ns % 1000000000 * CLOCK_TICKS_PER_SECOND / 1000000000;
     }
-    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["x_real_time"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
-    state.counters["x_real_time_running"] = emulated_seconds / running.count();
-    FixtureRunner::each_frame = nullptr;
+    static int64_t emulated() { return base + frames * CLOCK_TICKS_PER_SECOND / fps; }
+    static int64_t ticks() { return emulating ? emulated() : host() + ahead; }
+    static void start(int frames_per_second) {
+        fps = frames_per_second;
+        base = host() + ahead;
+        frames = 0;
+        emulating = true;
+    }
+    static void stop() {
+        if (!emulating) return;
+        ahead = std::max(ahead, emulated() - host());
+        emulating = false;
+    }
+};
+
+// What one pass over the cartridge saw: host time from its first frame to its last, drawn frames, and
+// samples handed to the audio device in that time.
+struct Pass {
+    std::chrono::steady_clock::time_point first, last;
+    int frames = 0;
+    int drawn = 0;
+    int64_t samples = 0;
+    int fps = 60;
+};
+Pass pass;
+
+void count_samples(const int16_t *, int count, int) {
+    if (pass.frames > 0) pass.samples += count;
+}
+
+void on_frame() {
+    pass.last = std::chrono::steady_clock::now();
+    if (pass.frames++ == 0) {
+        pass.first = pass.last;
+        pass.fps = active_machine->spec->frames_per_second;
+        EmulatedClock::start(pass.fps);
+    } else {
+        EmulatedClock::frames++;
+    }
+    pass.drawn += !osd_frame_is_skipped();
+}
+
+// The program's own console lines (ROMs loaded, the average speed) would bury the table.
+class QuietStdout {
+  public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+
+  private:
+    int saved_;
+};
+
+struct Setup {
+    bool sound;
+    bool every_frame; // frame skipping off: the picture drawn each frame
+};
+
+void run_cartridge(benchmark::State &state, const char *name, Setup setup) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("neogeo_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const DisplayOptions saved_display = display_options;
+    {
+        FixtureRunner runner(dir.string());
+        if (!setup.sound) game_options.samplerate = 0;
+        if (setup.every_frame) {
+            display_options.frameskip = 0;
+            display_options.autoframeskip = 0;
+        }
+        clock_ticks_source = EmulatedClock::ticks;
+        audiokit_set_output_tap(count_samples);
+        FixtureRunner::each_frame = on_frame;
+        int64_t frames = 0, seen = 0, drawn = 0, samples = 0;
+        double emulated = 0;
+        for (auto _ : state) {
+            pass = Pass{};
+            FixtureResult r;
+            {
+                QuietStdout quiet;
+                r = runner.run(name, FRAMES);
+            }
+            EmulatedClock::stop();
+            if (r.status != 0 || r.frames != FRAMES) {
+                state.SkipWithError("the test cartridge did not run");
+                break;
+            }
+            // Timed from the first frame to the last: loading the cartridge and opening the audio device
+            // (which measures the device's rate for a second of host time) are left out.
+            state.SetIterationTime(std::chrono::duration<double>(pass.last - pass.first).count());
+            frames += FRAMES - 1;
+            seen += pass.frames;
+            drawn += pass.drawn;
+            samples += pass.samples;
+            emulated += double(FRAMES - 1) / pass.fps;
+        }
+        FixtureRunner::each_frame = nullptr;
+        audiokit_set_output_tap(nullptr);
+        clock_ticks_source = nullptr;
+        state.counters["x_realtime"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
+        state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+        state.counters["pictures_per_frame"] = seen > 0 ? double(drawn) / double(seen) : 0;
+        if (setup.sound)
+            state.counters["samples_per_frame"] = frames > 0 ? double(samples) / double(frames) : 0;
+    }
+    display_options = saved_display;
     fs::remove_all(dir);
 }
 
 void BM_TestCartridgeIdleSkips(benchmark::State &state) {
-    run_cartridge(state, "ttbb");
+    run_cartridge(state, "ttbb", {true, false});
 }
-void BM_TestCartridgeBusy(benchmark::State &state) {
-    run_cartridge(state, "zarvbusy");
+// The targets' board measure: the busy cartridge with its picture drawn and its sound mixed every frame.
+void BM_BusyBoardWithVideoAndSound(benchmark::State &state) {
+    run_cartridge(state, "zarvbusy", {true, true});
+}
+// The same without sound: the Z80 and the YM2610 stand still and nothing is mixed.
+void BM_BusyBoardWithVideoNoSound(benchmark::State &state) {
+    run_cartridge(state, "zarvbusy", {false, true});
 }
 
-// The busy cartridge with its picture drawn into the screen bitmap every frame. With sound on, the silent
-// audio device paces the frames at real time, so these runs have sound off (the Z80 does not run) and the
-// frame output neither throttles nor skips: what is left is the 68000, the board and the video.
-void BM_TestCartridgeBusyPictureEveryFrameNoSound(benchmark::State &state) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "neogeo_bench_picture";
-    fs::create_directories(dir);
-    FixtureRunner runner(dir.string());
-    game_options.samplerate = 0;
-    display_options.frameskip = 0;
-    display_options.autoframeskip = 0;
-    throttle = 0;
-    constexpr int FRAMES = 600;
-    static int drawn;
-    FixtureRunner::each_frame = [] { drawn += !osd_frame_is_skipped(); };
-    int64_t frames = 0, pictures = 0;
+// For scale: copying what one frame of the board puts out, its 320 x 256 16-bit screen bitmap and a
+// frame of 44100 Hz stereo samples, in frames per second.
+void BM_MemcpyFramePictureAndSound(benchmark::State &state) {
+    std::vector<uint8_t> from(320 * 256 * 2 + 44100 / 60 * 4, 1), to(from.size());
     for (auto _ : state) {
-        drawn = 0;
-        FixtureResult r = runner.run("zarvbusy", FRAMES);
-        if (r.status != 0 || r.frames != FRAMES) {
-            state.SkipWithError("the test cartridge did not run");
-            break;
-        }
-        frames += r.frames;
-        pictures += drawn;
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
     }
-    FixtureRunner::each_frame = nullptr;
-    throttle = 1;
-    state.counters["x_real_time"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
-    state.counters["pictures_per_frame"] = frames > 0 ? double(pictures) / double(frames) : 0;
-    fs::remove_all(dir);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_TestCartridgeIdleSkips)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TestCartridgeBusy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TestCartridgeBusyPictureEveryFrameNoSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TestCartridgeIdleSkips)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BusyBoardWithVideoAndSound)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BusyBoardWithVideoNoSound)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MemcpyFramePictureAndSound)->Unit(benchmark::kMicrosecond);
 
 } // namespace
