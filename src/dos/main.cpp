@@ -2,6 +2,7 @@
 // choice of the game and its options, the input recordings, and the run.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "dos/audio.h"
 #include "dos/frontend.h"
@@ -49,12 +50,21 @@ int main(int argc, char **argv) {
 
     // The playback file is opened before the other options are read, so its directory is read alone.
     read_input_log_directory();
+    if (!recording_names_usable(argc, argv)) std::exit(1);
     int game = -1;
+    std::string recorded_game;
     if (playback_name != nullptr) {
         game_options.playback = osd_fopen(playback_name, nullptr, OSD_FILE_INPUT_LOG, 0);
-        if (game_options.playback != nullptr) game = game_from_recording_header(game_options.playback);
+        if (game_options.playback == nullptr) {
+            std::printf("Unable to play back \"%s\"\n", playback_name);
+            std::exit(1);
+        }
+        game = game_from_recording_header(game_options.playback, &recorded_game);
     }
-    if (game < 0) game = choose_game(argc, argv);
+    if (game < 0 && playback_name != nullptr && game_word(argc, argv) == nullptr)
+        game = game_of_recording(argc, argv, playback_name, recorded_game);
+    else if (game < 0)
+        game = choose_game(argc, argv);
     if (game < 0) std::exit(1);
 
     read_options(argc, argv, game);

@@ -4,15 +4,18 @@
 
 #include <allegro.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cpuintrf.h"
+#include "dos/fileio.h"
 #include "dos/options.h"
 #include "driver.h"
 #include "drivers/neodrv.h"
@@ -42,6 +45,51 @@ int find_exact_name(const char *word) {
     for (int i = 0; game_list[i] != nullptr; i++)
         if (strcasecmp(word, game_list[i]->name) == 0) return i;
     return -1;
+}
+
+// The entry's own switches whose next word is a name: a recording's or the one "-romdir" gives.
+bool takes_a_name(const char *word) {
+    return strcasecmp(word, "-playback") == 0 || strcasecmp(word, "-record") == 0 ||
+           strcasecmp(word, "-romdir") == 0;
+}
+
+// The name after the last `switch_word` that has one, or NULL; sets `unnamed` when the line ends right
+// after such a word.
+const char *last_name_after(int argc, char **argv, const char *switch_word, bool *unnamed = nullptr) {
+    const char *name = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (strcasecmp(argv[i], switch_word) != 0) continue;
+        if (i + 1 < argc)
+            name = argv[++i];
+        else if (unnamed != nullptr)
+            *unnamed = true;
+    }
+    return name;
+}
+
+// Where the file layer keeps the recording of this name.
+std::string recording_path(const char *name) {
+    std::string dir = directory_options.inp.empty() ? std::string(".") : directory_options.inp;
+    if (dir.back() != '/') dir += '/';
+    return resolve_name_case(dir + name + ".inp");
+}
+
+// neogeo.drv (unless "-olddrv"), then the built-in short names. The name is copied into game_name, which
+// a game of neogeo.drv keeps as its short name.
+int find_named_game(int argc, char **argv, const char *word) {
+    // A longer word cannot be a short name of neogeo.drv, which lends game_name to the game it describes;
+    // the built-in games are still looked up by the whole word.
+    bool fits = std::strlen(word) < GAME_NAME_SIZE;
+    std::snprintf(game_name, GAME_NAME_SIZE, "%s", word);
+    int index = find_driver_index("dummy");
+    if (fits && index >= 0 && !check_olddrv_option(argc, argv)) {
+        int described = load_driver_description(game_name, &index);
+        if (described != -1) {
+            std::printf("Game name : %s\n", game_name);
+            return described;
+        }
+    }
+    return find_exact_name(word);
 }
 
 // --- Fatal signals ---
@@ -107,14 +155,16 @@ const char *take_early_switches(int argc, char **argv) {
     return playback;
 }
 
-int game_from_recording_header(OsdFile *recording) {
+int game_from_recording_header(OsdFile *recording, std::string *recorded_name) {
     // One byte more than the header, always zero: a name that fills all 32 bytes still ends there.
     char header[RECORDING_HEADER_SIZE + 1] = {};
+    if (recorded_name != nullptr) recorded_name->clear();
     int n = osd_fread(recording, header, int(RECORDING_HEADER_SIZE));
     if (n < int(RECORDING_HEADER_SIZE) || !is_ascii_alnum(static_cast<unsigned char>(header[0]))) {
         osd_fseek(recording, 0, SEEK_SET);
         return -1;
     }
+    if (recorded_name != nullptr) *recorded_name = header;
     for (int i = 0; game_list[i] != nullptr; i++) {
         if (std::strcmp(header, game_list[i]->name) != 0) continue;
         std::printf("Playing back previously recorded game %s (%s) [press return]\n", game_list[i]->name,
@@ -123,6 +173,60 @@ int game_from_recording_header(OsdFile *recording) {
         return i;
     }
     return -1;
+}
+
+int game_of_recording(int argc, char **argv, const char *playback, const std::string &recorded_name) {
+    if (recorded_name.empty()) {
+        std::printf("The recording \"%s\" does not say which game it is of: name the game as well\n",
+                    playback);
+        return -1;
+    }
+    int index = find_named_game(argc, argv, recorded_name.c_str());
+    if (index < 0) {
+        std::printf("The recording \"%s\" is of the game \"%s\", which is not supported\n", playback,
+                    recorded_name.c_str());
+    }
+    return index;
+}
+
+const char *game_word(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        if (argv[i][0] != '-') return argv[i];
+        if (takes_a_name(argv[i])) i++;
+    }
+    return nullptr;
+}
+
+bool recording_names_usable(int argc, char **argv) {
+    bool unnamed_playback = false, unnamed_record = false;
+    const char *playback = last_name_after(argc, argv, "-playback", &unnamed_playback);
+    const char *record = last_name_after(argc, argv, "-record", &unnamed_record);
+    if (unnamed_playback || unnamed_record) {
+        std::printf("%s needs the name of a recording\n", unnamed_playback ? "-playback" : "-record");
+        return false;
+    }
+    if (playback == nullptr) return true;
+    if (!is_plain_file_name(playback)) {
+        std::printf("Unable to play back \"%s\": a recording is named without a folder, as in INP/name.inp\n",
+                    playback);
+        return false;
+    }
+    struct stat played, recorded;
+    const std::string played_path = recording_path(playback);
+    if (::stat(played_path.c_str(), &played) != 0) {
+        std::printf("Unable to play back %s: %s\n", played_path.c_str(), std::strerror(errno));
+        return false;
+    }
+    // With "-romdir" the recording takes that name (the playback, opened first, keeps its own).
+    const char *romdir = last_name_after(argc, argv, "-romdir");
+    if (record != nullptr && romdir != nullptr && romdir[0] != '\0') record = romdir;
+    if (record != nullptr && is_plain_file_name(record) &&
+        ::stat(recording_path(record).c_str(), &recorded) == 0 && recorded.st_dev == played.st_dev &&
+        recorded.st_ino == played.st_ino) {
+        std::printf("Unable to record into \"%s\": it is the recording being played back\n", record);
+        return false;
+    }
+    return true;
 }
 
 int fuzzy_name_distance(const char *typed, const char *title) {
@@ -160,24 +264,12 @@ int find_closest_title(GameEntry *const *games, const char *word) {
 }
 
 int choose_game(int argc, char **argv) {
-    const char *word = nullptr;
-    for (int i = 1; i < argc && word == nullptr; i++)
-        if (argv[i][0] != '-') word = argv[i];
-    if (word == nullptr) word = "";
-    // A longer word cannot be a short name of neogeo.drv, which lends game_name to the game it describes;
-    // the built-in games are still looked up by the whole word.
-    bool fits = std::strlen(word) < GAME_NAME_SIZE;
-    std::snprintf(game_name, GAME_NAME_SIZE, "%s", word);
-
-    int index = find_driver_index("dummy");
-    if (fits && index >= 0 && !check_olddrv_option(argc, argv)) {
-        int described = load_driver_description(game_name, &index);
-        if (described != -1) {
-            std::printf("Game name : %s\n", game_name);
-            return described;
-        }
+    const char *word = game_word(argc, argv);
+    if (word == nullptr) {
+        std::printf("No game named on the command line\n");
+        return -1;
     }
-    index = find_exact_name(word);
+    int index = find_named_game(argc, argv, word);
     if (index >= 0) return index;
     index = find_closest_title(game_list, word);
     if (index >= 0) {
@@ -189,17 +281,14 @@ int choose_game(int argc, char **argv) {
 }
 
 bool open_recording(int argc, char **argv, const char *short_name) {
-    const char *asked = nullptr;
-    for (int i = 1; i + 1 < argc; i++) {
-        if (strcasecmp(argv[i], "-record") != 0) continue;
-        if (game_options.record != nullptr) osd_fclose(game_options.record);
-        asked = argv[++i];
-        game_options.record = osd_fopen(asked, nullptr, OSD_FILE_INPUT_LOG, 1);
-    }
+    // Only the last "-record" counts: opening an earlier one would already replace the file it names.
+    const char *asked = last_name_after(argc, argv, "-record");
+    if (asked == nullptr) return true;
+    game_options.record = osd_fopen(asked, nullptr, OSD_FILE_INPUT_LOG, 1);
     if (game_options.record == nullptr) {
         // A user who asked for a recording must not play a game that is not being recorded.
-        if (asked != nullptr) std::printf("Unable to record into \"%s\"\n", asked);
-        return asked == nullptr;
+        std::printf("Unable to record into \"%s\"\n", asked);
+        return false;
     }
     char header[RECORDING_HEADER_SIZE] = {};
     std::memcpy(header, short_name, std::min(std::strlen(short_name), RECORDING_HEADER_SIZE));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct GameEntry;
 struct OsdFile;
@@ -21,11 +22,25 @@ const char *take_early_switches(int argc, char **argv);
 
 // The game whose short name a recording's 32-byte header holds, or -1. A recording that has no header
 // (its first byte is no letter or digit, or it is shorter than a header) is put back to its start; a
-// header naming no game stays read.
-int game_from_recording_header(OsdFile *recording);
+// header naming no built-in game stays read. `recorded_name` (if given) receives the name the header
+// holds, empty when there is no header.
+int game_from_recording_header(OsdFile *recording, std::string *recorded_name = nullptr);
 
-// Chooses the game from the first word that is no switch: neogeo.drv, then the exact short name, then the
-// closest title. Returns its index in game_list, or -1 after "Game ... not supported".
+// The game of a recording played back without a game on the command line: the name its header holds,
+// looked up as a typed short name is (neogeo.drv, then the built-in names, no closest title). -1 after a
+// message when the header names none.
+int game_of_recording(int argc, char **argv, const char *playback, const std::string &recorded_name);
+
+// The first word that is neither a switch nor the name after "-playback", "-record" or "-romdir", or NULL.
+const char *game_word(int argc, char **argv);
+
+// Checks the recording words before any file is opened: "-playback" and "-record" with no name, a playback
+// name with a folder in it or whose file is not there, and a recording that would be written over the one
+// being played back. False after a message.
+bool recording_names_usable(int argc, char **argv);
+
+// Chooses the game from the game word: neogeo.drv, then the exact short name, then the closest title.
+// Returns its index in game_list, or -1 after "Game ... not supported" (or when no game is named).
 int choose_game(int argc, char **argv);
 
 // How far `typed` is from being a prefix of `title`, ignoring the case of letters: the runs of title
@@ -36,8 +51,9 @@ int fuzzy_name_distance(const char *typed, const char *title);
 // list). On a tie a working clone replaces a pick with known problems; otherwise the earlier game stays.
 int find_closest_title(GameEntry *const *games, const char *word);
 
-// Opens the file of the last "-record" word (closing any opened before) into the run's options and writes
-// its header for the game. False, after a message, when a recording was asked for and cannot be made.
+// Opens the file of the last "-record" word (and no other: opening replaces a file) into the run's
+// options and writes its header for the game. False, after a message, when a recording was asked for and
+// cannot be made.
 bool open_recording(int argc, char **argv, const char *short_name);
 
 // The runtime's question whether to expand wildcards in a command-line word: never, so that "*" and "?"

@@ -435,6 +435,8 @@ TEST(ProgramOptions, NoGameToWorkOn) {
         std::string err;
     };
     const Case cases[] = {
+        // The name after -record is the recording's, not a game's.
+        {{"-record", "nosuch"}, "No game named on the command line\n", ""},
         {{"-listroms", "nosuch"}, "Game \"nosuch\" not supported!\n", ""},
         {{"-listsamples", "nosuch"}, "Game \"nosuch\" not supported!\n", ""},
         {{"-verifyroms", "nosuch"}, "Game \"nosuch\" not supported!\n", ""},
@@ -459,8 +461,46 @@ TEST(ProgramRecording, LastRecordWordWinsAndGetsTheHeader) {
     std::filesystem::create_directories(dir / "INP");
     program::Result r = run(dir, {"kof94", "-olddrv", "-record", "first", "-record", "second"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(test_files::read_file(dir / "INP/first.inp"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "INP/first.inp"));
     EXPECT_EQ(test_files::read_file(dir / "INP/second.inp"), "kof94"s + std::string(27, '\0'));
+}
+
+// A recording made before: its header, then blocks of port values.
+const std::string MADE_BEFORE = "kof94"s + std::string(27, '\0') + test_files::pattern_bytes(3 * 32, 7);
+
+TEST(ProgramRecording, RecordingMadeBeforeStaysByteForByte) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out_start; // empty: the run goes on to its ROMs
+    };
+    const std::string refused =
+        BANNER + "Unable to record into \"made\": it is the recording being played back\n";
+    const Case cases[] = {
+        {{"kof94", "-olddrv", "-record", "made", "-record", "second"}, ""},
+        {{"kof94", "-olddrv", "-record", "made", "-playback", "made"}, refused},
+        {{"-playback", "made", "-record", "made"}, refused},
+        {{"-playback", "made", "-record", "MADE"},
+         BANNER + "Unable to record into \"MADE\": it is the recording "
+                  "being played back\n"},
+        // The recording takes the name that -romdir gives.
+        {{"kof94", "-olddrv", "-playback", "made", "-romdir", "made", "-record", "other"}, refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ScratchDir dir;
+        write_file(dir / "INP/made.inp", MADE_BEFORE);
+        program::Result r = run(dir, c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        if (c.out_start.empty()) {
+            EXPECT_EQ(r.err, "Unable to open ROM ng-sfix.rom\n");
+        } else {
+            EXPECT_EQ(r.out, c.out_start);
+            EXPECT_EQ(r.err, "") << "no ROM was looked for";
+        }
+        EXPECT_EQ(test_files::read_file(dir / "INP/made.inp"), MADE_BEFORE);
+        for (const auto &entry : std::filesystem::directory_iterator(dir / "INP"))
+            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+    }
 }
 
 TEST(ProgramRecording, RecordingThatCannotBeMadeStopsBeforeTheRun) {
@@ -491,6 +531,65 @@ TEST(ProgramRecording, PlaybackHeaderChoosesTheGame) {
         write_file(dir / "INP/take.inp", c.recording);
         program::Result r = run(dir, {"ridhero", "-olddrv", "-playback", "take"});
         EXPECT_TRUE(starts_with(r.out, c.out_start)) << r.out;
+        EXPECT_EQ(r.exit_code, 1);
+    }
+}
+
+TEST(ProgramRecording, PlaybackWithoutAGameRunsTheRecordedOne) {
+    struct Case {
+        std::string header_name;
+        std::string out_start;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"mygame",
+         BANNER + "desc=My own game\nyear=2026\nmanufacturer=Nobody\nDriver type : MVS\n"
+                  "Number of items : 2\nGame name : mygame\n",
+         "Unable to open ROM mine.p1\n"},
+        {"kof98",
+         BANNER + "Playing back previously recorded game kof98 (The King of Fighters '98) [press return]\n",
+         "Unable to open ROM kof98_p1.rom\n"},
+        // Never the closest title: the recording is of one game only.
+        {"kof9", BANNER + "The recording \"rec\" is of the game \"kof9\", which is not supported\n", ""},
+        {"", BANNER + "The recording \"rec\" does not say which game it is of: name the game as well\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header_name);
+        ScratchDir dir;
+        write_file(dir / "neogeo.drv", "[mygame]\nNEW\nMy own game\n2026\nNobody\nMVS 2\n"
+                                       "ROM_REGION 100000\nROM_LOAD mine.p1 0 100000 12345678\nEND\n");
+        std::string header = c.header_name + std::string(32 - c.header_name.size(), '\0');
+        write_file(dir / "INP/rec.inp", header + test_files::pattern_bytes(64, 3));
+        program::Result r = run(dir, {"-playback", "rec"});
+        EXPECT_TRUE(starts_with(r.out, c.out_start)) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exit_code, 1);
+    }
+}
+
+TEST(ProgramRecording, PlaybackThatCannotBeReadStopsBeforeTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"kof94", "-olddrv", "-playback", "nothere"},
+         "Unable to play back INP/nothere.inp: No such file or directory\n"},
+        {{"kof94", "-olddrv", "-playback", "../take"},
+         "Unable to play back \"../take\": a recording is named without a folder, as in INP/name.inp\n"},
+        {{"kof94", "-olddrv", "-playback", "/tmp/take"},
+         "Unable to play back \"/tmp/take\": a recording is named without a folder, as in INP/name.inp\n"},
+        {{"kof94", "-olddrv", "-playback"}, "-playback needs the name of a recording\n"},
+        {{"kof94", "-olddrv", "-record"}, "-record needs the name of a recording\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ScratchDir dir;
+        write_file(dir / "take.inp", "kof94"s + std::string(27, '\0'));
+        write_file(dir / "INP/other.inp", "kof94"s + std::string(27, '\0'));
+        program::Result r = run(dir, c.args);
+        EXPECT_EQ(r.out, BANNER + c.out);
+        EXPECT_EQ(r.err, "") << "no ROM was looked for";
         EXPECT_EQ(r.exit_code, 1);
     }
 }
