@@ -12,6 +12,7 @@
 
 #include "../core/log_capture.h"
 #include "../core/test_machine.h"
+#include "../returning_user.h"
 #include "cpuintrf.h"
 #include "drawgfx.h"
 #include "driver.h"
@@ -117,6 +118,8 @@ struct TileMachine : TestMachine {
         redrawn.clear();
         game_options = GameOptions{};
         game_options.errorlog = error_log;
+        // Runs as a user who has run the game before: a first run's notice would end the run at once.
+        write_returning_user_settings(game.name);
     }
 };
 
