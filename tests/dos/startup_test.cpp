@@ -1,11 +1,16 @@
-// The game choice by title: the distance of a typed word from a title and the pick among equal ones.
+// The game choice by title: the distance of a typed word from a title and the pick among equal ones; where
+// a recording's data begin.
 #include "dos/startup.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "../file_helpers.h"
+#include "dos/options.h"
 #include "driver.h"
+#include "osdepend.h"
 
 TEST(FuzzyNameDistance, SkippedRunsPlusLeftoverLetters) {
     struct Case {
@@ -60,4 +65,36 @@ TEST(ClosestTitle, TiesKeepTheEarlierGameUnlessAWorkingCloneBeatsOneWithProblems
         list.push_back(nullptr);
         EXPECT_EQ(find_closest_title(list.data(), "alpha"), c.pick);
     }
+}
+
+// A recording whose first byte is no letter or digit has no header: its data begin at its first byte. A
+// header that names no game stays read, and the data begin after it.
+TEST(RecordingHeader, DataBeginAtTheFirstByteUnlessAHeaderWasRead) {
+    struct Case {
+        const char *what;
+        std::string recording;
+        std::string first_data;
+    };
+    const std::string frames = "\x12\x34\x56\x78";
+    const Case cases[] = {
+        {"a zero byte first", std::string("\0\x01", 2) + std::string(30, 'k') + frames,
+         std::string("\0\x01", 2)},
+        {"a blank first", " kof98" + std::string(26, '\0') + frames, " k"},
+        {"a header naming no game", "nosuchgame" + std::string(22, '\0') + frames, "\x12\x34"},
+    };
+    test_files::ScratchDir dir;
+    const DirectoryOptions saved = directory_options;
+    directory_options.inp = dir.path();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test_files::write_file(dir / "take.inp", c.recording);
+        OsdFile *recording = osd_fopen("take", nullptr, OSD_FILE_INPUT_LOG, 0);
+        ASSERT_NE(recording, nullptr);
+        EXPECT_EQ(game_from_recording_header(recording), -1);
+        char data[2] = {};
+        EXPECT_EQ(osd_fread(recording, data, 2), 2);
+        EXPECT_EQ(std::string(data, 2), c.first_data);
+        osd_fclose(recording);
+    }
+    directory_options = saved;
 }
