@@ -3,8 +3,10 @@
 // and names a row is played with, the default table and the coin counters.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../dos/fake_input_host.h"
@@ -17,6 +19,7 @@
 #include "inputcodes.h"
 #include "osdepend.h"
 #include "test_machine.h"
+#include "timer.h"
 
 namespace {
 
@@ -285,6 +288,7 @@ TEST_F(InputPorts, AnalogInputsMoveOnEveryRead) {
         std::vector<InputPort> rows;
         int key;
         std::vector<uint16_t> reads;
+        size_t held = SIZE_MAX; // reads the key is held for, then let go
     };
     const Case cases[] = {
         {"a dial moves by its delta per read and wraps in its mask",
@@ -323,6 +327,16 @@ TEST_F(InputPorts, AnalogInputsMoveOnEveryRead) {
          analog(0xff, 0x10, IPT_DIAL | IPF_CHEAT, 0, 0xff, 100, 5, 0, KEY_LEFT, KEY_RIGHT),
          KEY_RIGHT,
          {0x10, 0x10}},
+        {"a centring dial is back at its default before each read's step",
+         analog(0xff, 0x10, IPT_DIAL | IPF_CENTER, 0, 0xff, 50, 4, 0, KEY_LEFT, KEY_RIGHT),
+         KEY_RIGHT,
+         {0x12, 0x12, 0x10},
+         2},
+        {"a centring stick let go steps back towards its default one port unit a read",
+         analog(0xff, 0x80, IPT_AD_STICK_X | IPF_CENTER, 0x10, 0xf0, 100, 4, 0, KEY_LEFT, KEY_RIGHT),
+         KEY_LEFT,
+         {0x7c, 0x78, 0x79, 0x7a},
+         2},
     };
     for (const Case &c : cases) {
         std::vector<InputPort> rows{port_start()};
@@ -331,9 +345,10 @@ TEST_F(InputPorts, AnalogInputsMoveOnEveryRead) {
         reset_analog_inputs();
         host_.release_all();
         update_input_ports();
-        host_.keys[c.key] = true;
-        for (size_t i = 0; i < c.reads.size(); i++)
+        for (size_t i = 0; i < c.reads.size(); i++) {
+            host_.keys[c.key] = i < c.held;
             EXPECT_EQ(read_input_port(0), c.reads[i]) << c.what << ", read " << i;
+        }
     }
 }
 
@@ -364,6 +379,49 @@ TEST_F(InputPorts, AnalogStickFollowsTheJoystickPosition) {
     EXPECT_EQ(read_input_port(0), 0x80 - (0x80 - 0x10) / 2);
     input_close();
     input_options = {};
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> track_ball_reads;
+void read_track_balls(int) {
+    const uint16_t x = read_input_port(0);
+    track_ball_reads.emplace_back(x, read_input_port(1));
+}
+
+// The mouse moves each track ball on its own axis, and a frame's movement comes in as the frame goes on: a
+// read part-way through a frame sees that part of it.
+TEST_F(InputPorts, MouseMovesTrackBallsOnTheirAxisSpreadOverTheFrame) {
+    FakeCpuTable cores;
+    TestMachine machine{{test_cpu(CPU_Z80, 4000000)}};
+    std::vector<InputPort> rows{port_start()};
+    for (uint32_t kind : {IPT_TRACK_X, IPT_TRACK_Y}) {
+        if (kind == IPT_TRACK_Y) rows.push_back(port_start());
+        std::vector<InputPort> ball = analog(0xff, 0x40, kind, 0, 0xff, 100, 4, 0, KEY_LEFT, KEY_RIGHT);
+        rows.insert(rows.end(), ball.begin(), ball.end());
+    }
+    use(rows);
+    reset_analog_inputs();
+    input_options.mouse = 1;
+    input_open();
+    static FakeInputHost *mouse;
+    mouse = &host_;
+    track_ball_reads.clear();
+    // At the end of the first frame the mouse has moved 8 right and 4 up; the next frame reads at 55% and
+    // 80% of its time, the one after that once.
+    machine.run_frames(3, [] {
+        const double frame = 1.0 / 60;
+        if (cpu_frame_number() == 0) {
+            mouse->mickey_x = 8;
+            mouse->mickey_y = -4;
+            timer_set_oneshot(0.55 * frame, 0, read_track_balls);
+            timer_set_oneshot(0.8 * frame, 0, read_track_balls);
+        } else if (cpu_frame_number() == 1) {
+            timer_set_oneshot(0.5 * frame, 0, read_track_balls);
+        }
+    });
+    input_close();
+    input_options = {};
+    const std::vector<std::pair<uint16_t, uint16_t>> want = {{0x44, 0x3e}, {0x46, 0x3d}, {0x48, 0x3c}};
+    EXPECT_EQ(track_ball_reads, want);
 }
 
 TEST_F(InputPorts, CodesAndNamesOfARow) {
