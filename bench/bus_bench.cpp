@@ -1,6 +1,9 @@
 // Cost of one bus access: bus24 bytes, words and longs on RAM, ROM and handler ranges, and bus16 bytes,
-// on a 68000-like and a Z80-like CPU whose rows carry the real bus functions. Items are accesses.
+// on a 68000-like and a Z80-like CPU whose rows carry the real bus functions, beside the same walk over a
+// plain host array. Items are accesses.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "../tests/core/memory_fixture.h"
 
@@ -73,23 +76,51 @@ template <bool Write> void bus16(benchmark::State &state, uint32_t base) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// For scale: the same walk over a plain host array, which is what a RAM element's fast path comes down to.
+template <bool Write> void plain_word(benchmark::State &state, uint32_t) {
+    std::vector<uint16_t> ram(0x8000);
+    uint32_t a = 0, sum = 0;
+    for (auto _ : state) {
+        if constexpr (Write)
+            ram[a] = uint16_t(a);
+        else
+            sum += ram[a];
+        a = (a + 1) & 0x7fff;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ram.data());
+    state.SetItemsProcessed(state.iterations());
+}
+
 struct Entry {
     const char *name;
     void (*run)(benchmark::State &, uint32_t);
     uint32_t base;
 };
 const Entry entries[] = {
-    {"bus24_read_byte/ram", bus24<1, false>, RAM},     {"bus24_read_word/ram", bus24<2, false>, RAM},
-    {"bus24_read_long/ram", bus24<4, false>, RAM},     {"bus24_write_byte/ram", bus24<1, true>, RAM},
-    {"bus24_write_word/ram", bus24<2, true>, RAM},     {"bus24_write_long/ram", bus24<4, true>, RAM},
-    {"bus24_read_byte/rom", bus24<1, false>, ROM},     {"bus24_read_word/rom", bus24<2, false>, ROM},
-    {"bus24_read_long/rom", bus24<4, false>, ROM},     {"bus24_write_word/rom", bus24<2, true>, ROM},
-    {"bus24_read_byte/handler", bus24<1, false>, IO},  {"bus24_read_word/handler", bus24<2, false>, IO},
-    {"bus24_read_long/handler", bus24<4, false>, IO},  {"bus24_write_byte/handler", bus24<1, true>, IO},
-    {"bus24_write_word/handler", bus24<2, true>, IO},  {"bus24_write_long/handler", bus24<4, true>, IO},
-    {"bus16_read_byte/ram", bus16<false>, 0xc000},     {"bus16_write_byte/ram", bus16<true>, 0xc000},
-    {"bus16_read_byte/rom", bus16<false>, 0x0000},     {"bus16_read_byte/handler", bus16<false>, 0x8000},
+    {"bus24_read_byte/ram", bus24<1, false>, RAM},
+    {"bus24_read_word/ram", bus24<2, false>, RAM},
+    {"bus24_read_long/ram", bus24<4, false>, RAM},
+    {"bus24_write_byte/ram", bus24<1, true>, RAM},
+    {"bus24_write_word/ram", bus24<2, true>, RAM},
+    {"bus24_write_long/ram", bus24<4, true>, RAM},
+    {"bus24_read_byte/rom", bus24<1, false>, ROM},
+    {"bus24_read_word/rom", bus24<2, false>, ROM},
+    {"bus24_read_long/rom", bus24<4, false>, ROM},
+    {"bus24_write_word/rom", bus24<2, true>, ROM},
+    {"bus24_read_byte/handler", bus24<1, false>, IO},
+    {"bus24_read_word/handler", bus24<2, false>, IO},
+    {"bus24_read_long/handler", bus24<4, false>, IO},
+    {"bus24_write_byte/handler", bus24<1, true>, IO},
+    {"bus24_write_word/handler", bus24<2, true>, IO},
+    {"bus24_write_long/handler", bus24<4, true>, IO},
+    {"bus16_read_byte/ram", bus16<false>, 0xc000},
+    {"bus16_write_byte/ram", bus16<true>, 0xc000},
+    {"bus16_read_byte/rom", bus16<false>, 0x0000},
+    {"bus16_read_byte/handler", bus16<false>, 0x8000},
     {"bus16_write_byte/handler", bus16<true>, 0x8000},
+    {"plain_read_word/host_array", plain_word<false>, 0},
+    {"plain_write_word/host_array", plain_word<true>, 0},
 };
 // ROM writes are refused through rom_write (with the error log closed, as in a normal run).
 const bool registered = [] {

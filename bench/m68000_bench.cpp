@@ -1,10 +1,12 @@
 // Emulated 68000 speed on a mixed loop from RAM: moves between registers and memory, ALU work, compares,
-// branches and a subroutine call. Reports emulated cycles per host second (as MHz in the counter).
+// branches and a subroutine call. Reports emulated cycles per host second, and how many 12 MHz 68000s
+// that keeps at real time (`x_realtime`); beside a plain copy of the Neo Geo's 64 KiB work RAM.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench_support.h"
 #include "cpu/m68000/asmintf.h"
 #include "cpuintrf.h"
 #include "driver.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr uint32_t RAM_SIZE = 0x100000;
+constexpr int CLOCK = 12000000; // the board's 68000
 
 // The loop, hand-assembled at 0x1000:
 //   loop: move.w  (a0)+,d1        3218
@@ -45,7 +48,7 @@ void m68000_mixed_loop(benchmark::State &state) {
     MachineSpec spec{};
     GameEntry game{};
     spec.cpu[0].cpu_type = CPU_68000;
-    spec.cpu[0].cpu_clock = 12000000;
+    spec.cpu[0].cpu_clock = CLOCK;
     spec.cpu[0].memory_read = read_map;
     spec.cpu[0].memory_write = write_map;
     game.name = "m68000bench";
@@ -78,12 +81,15 @@ void m68000_mixed_loop(benchmark::State &state) {
         bus24_set_opcode_base(m68000_get_pc());
         cycles += m68000_execute(SLICE);
     }
-    state.counters["emulated_MHz"] = benchmark::Counter(double(cycles) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["emulated_cycles_per_second"] =
+        benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(cycles) / CLOCK, benchmark::Counter::kIsRate);
     memory_shutdown();
     active_machine->memory_region[0] = nullptr;
     current_spec = nullptr;
     current_game = nullptr;
 }
 BENCHMARK(m68000_mixed_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain_memcpy, work_ram_64k, 0x10000, nullptr)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,10 +1,11 @@
 // The cost of running a machine: a board with a 12 MHz main CPU and a 4 MHz sound CPU on fake cores that
 // spend each slice in one step, so what is measured is the scheduler, the timers and the frame timing.
-// Reports emulated frames per host second.
+// Reports emulated frames per host second, beside a plain copy of one 320 x 224 16-bit frame.
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/fake_cpu.h"
 #include "../tests/core/test_machine.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -31,3 +32,4 @@ void run_machine(benchmark::State &state) {
 
 // {timeslices per frame, vblank interrupts per frame of the main CPU}
 BENCHMARK(run_machine)->Args({1, 1})->Args({10, 1})->Args({1, 260})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain_memcpy, frame_320x224x16, 320 * 224 * 2, "frames/s")->Unit(benchmark::kMicrosecond);

@@ -10,17 +10,14 @@
 // card playing in real time does. The frame output runs unthrottled, so nothing ever waits on that clock.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "../tests/drivers/neogeo_fixture_run.h"
+#include "bench_support.h"
 #include "dos/frameout.h"
 #include "dos/host/audiokit.h"
 #include "dos/host/clock.h"
@@ -88,26 +85,6 @@ void on_frame() {
     }
     pass.drawn += !osd_frame_is_skipped();
 }
-
-// The program's own console lines (ROMs loaded, the average speed) would bury the table.
-class QuietStdout {
-  public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-    }
-
-  private:
-    int saved_;
-};
 
 struct Setup {
     bool sound;
@@ -177,22 +154,12 @@ void BM_BusyBoardWithVideoNoSound(benchmark::State &state) {
     run_cartridge(state, "zarvbusy", {false, true});
 }
 
-// For scale: copying what one frame of the board puts out, its 320 x 256 16-bit screen bitmap and a
-// frame of 44100 Hz stereo samples, in frames per second.
-void BM_MemcpyFramePictureAndSound(benchmark::State &state) {
-    std::vector<uint8_t> from(320 * 256 * 2 + 44100 / 60 * 4, 1), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["frames_per_second"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 BENCHMARK(BM_TestCartridgeIdleSkips)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_BusyBoardWithVideoAndSound)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_BusyBoardWithVideoNoSound)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_MemcpyFramePictureAndSound)->Unit(benchmark::kMicrosecond);
+// For scale: copying what one frame of the board puts out, its 320 x 256 16-bit screen bitmap and a frame
+// of 44100 Hz stereo samples.
+BENCHMARK_CAPTURE(plain_memcpy, frame_picture_and_sound, 320 * 256 * 2 + 44100 / 60 * 4, "frames_per_second")
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

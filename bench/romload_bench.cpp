@@ -1,8 +1,7 @@
 // Time to load a 64 MiB ROM set from one zip archive: the file layer's lookup, inflating every member,
-// the CRC-32 of each and the placement into the regions (program ROMs every second byte, the rest plain).
+// the CRC-32 of each and the placement into the regions (program ROMs every second byte, the rest plain);
+// beside a plain copy of as many bytes.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "dos/fileio.h"
 #include "romload.h"
 #include "zip.h"
@@ -97,15 +97,12 @@ void BM_LoadRomSetFromZip(benchmark::State &state) {
     init_search_paths(set.root.c_str(), "");
     active_machine->game = &set.game;
     active_machine->sample_rate = 22050;
-    // The loader's progress line would run through the benchmark's own report.
-    const int saved_out = dup(STDOUT_FILENO);
-    const int null_out = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
-        std::fflush(stdout);
-        dup2(null_out, STDOUT_FILENO);
-        int result = readroms();
-        std::fflush(stdout);
-        dup2(saved_out, STDOUT_FILENO);
+        int result;
+        {
+            QuietStdout quiet; // the loader's progress line
+            result = readroms();
+        }
         if (result != 0) {
             state.SkipWithError("readroms failed");
             break;
@@ -114,12 +111,13 @@ void BM_LoadRomSetFromZip(benchmark::State &state) {
         free_regions();
         state.ResumeTiming();
     }
-    close(null_out);
-    close(saved_out);
     state.SetBytesProcessed(int64_t(state.iterations()) * (2 * PROGRAM_SIZE + PLAIN_FILES * PLAIN_SIZE));
     active_machine->game = nullptr;
 }
 
 BENCHMARK(BM_LoadRomSetFromZip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// For scale: copying as many bytes as the set places into its regions.
+BENCHMARK_CAPTURE(plain_memcpy, rom_set_bytes, 2 * PROGRAM_SIZE + PLAIN_FILES * PLAIN_SIZE, nullptr)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

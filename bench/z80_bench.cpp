@@ -1,12 +1,14 @@
 // Emulated Z80 speed: a mixed loop of loads, ALU, index, bit, stack, call, port and branch instructions
-// running from RAM through the real memory system, as a sound driver's main loop would. The rate counter
-// "emulated_MHz" is Z80 cycles per host microsecond.
+// running from RAM through the real memory system, as a sound driver's main loop would. Reports emulated
+// cycles per host second, and how many 6 MHz Z80s that keeps at real time (`x_realtime`); beside a plain
+// copy of the Z80's whole 64 KiB address space.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "../tests/core/test_machine.h"
+#include "bench_support.h"
 #include "cpu/z80/z80.h"
 #include "memory.h"
 
@@ -21,6 +23,7 @@ const ReadMapEntry reads[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
 const WriteMapEntry writes[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
 const PortWriteEntry port_writes[] = {{0x00, 0xff, port_write}, {MAP_END}};
 
+constexpr int CLOCK = 6000000; // the board's sound CPU
 constexpr uint16_t ORG = 0x0100;
 // clang-format off
 const uint8_t program[] = {
@@ -55,7 +58,7 @@ const uint8_t program[] = {
 // clang-format on
 
 void Z80MixedLoop(benchmark::State &state) {
-    static TestMachine machine({test_cpu(CPU_Z80, 6000000)});
+    static TestMachine machine({test_cpu(CPU_Z80, CLOCK)});
     MachineCpu &cpu = machine.spec.cpu[0];
     cpu.memory_read = reads;
     cpu.memory_write = writes;
@@ -79,8 +82,9 @@ void Z80MixedLoop(benchmark::State &state) {
     for (auto _ : state)
         cycles += z80_execute(SLICE);
     benchmark::DoNotOptimize(port_sink);
-    state.counters["emulated_MHz"] =
-        benchmark::Counter(static_cast<double>(cycles) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["emulated_cycles_per_second"] =
+        benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(cycles) / CLOCK, benchmark::Counter::kIsRate);
 
     memory_shutdown();
     std::free(active_machine->memory_region[0]);
@@ -88,5 +92,6 @@ void Z80MixedLoop(benchmark::State &state) {
     active_machine->memory_region_length[0] = 0;
 }
 BENCHMARK(Z80MixedLoop);
+BENCHMARK_CAPTURE(plain_memcpy, address_space_64k, 0x10000, nullptr);
 
 } // namespace
