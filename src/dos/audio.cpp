@@ -69,8 +69,8 @@ int samples_per_frame() {
     return active_machine->sample_rate / frames_per_second();
 }
 
-// A voice asked to play at `hz` is set so that it plays `hz` samples for every second of the device's
-// measured clock.
+// A voice asked to play at `hz` is set so that it plays `hz` samples for every second of the clock the
+// device really plays by.
 int voice_frequency(int hz) {
     return int(int64_t(nominal_rate) * hz / active_machine->sample_rate);
 }
@@ -350,18 +350,29 @@ int sound_open() {
     opened = true;
     logerror("set sample rate: %d\n", nominal_rate);
 
-    int measured = measure_rate();
-    // A device that takes less than a sample a frame would leave nothing to play and nothing to divide
-    // by: it is given up for the silent device, whose clock always runs.
-    if (measured >= 0 && measured < frames_per_second() && device != audiokit_silent_device()) {
-        std::printf("Audio device %s does not play: sound goes to a silent device that keeps time\n",
-                    caps.name);
-        audiokit_close_device();
-        device = audiokit_silent_device();
-        open_device(device, format, nominal_rate);
-        measured = measure_rate();
+    // A device that tells the rate it plays at is taken at its word. Measuring its play position against
+    // the clock takes over a second and, with the host free to stop this program between the readings,
+    // comes out a little off, and every stream then plays off pitch by as much.
+    int actual = audiokit_device_rate();
+    if (actual > 0) {
+        nominal_rate = actual;
+        // The device is kept a little ahead of what it plays; given that lead in silence now, the first
+        // frames play their streams from the third written, not on into the thirds still to come.
+        audiokit_update(actual);
+    } else {
+        actual = measure_rate();
+        // A device that takes less than a sample a frame would leave nothing to play and nothing to
+        // divide by: it is given up for the silent device, whose clock always runs.
+        if (actual >= 0 && actual < frames_per_second() && device != audiokit_silent_device()) {
+            std::printf("Audio device %s does not play: sound goes to a silent device that keeps time\n",
+                        caps.name);
+            audiokit_close_device();
+            device = audiokit_silent_device();
+            open_device(device, format, nominal_rate);
+            actual = audiokit_device_rate() > 0 ? audiokit_device_rate() : measure_rate();
+        }
     }
-    active_machine->sample_rate = measured > 0 ? measured : nominal_rate;
+    active_machine->sample_rate = actual > 0 ? actual : nominal_rate;
     logerror("actual sample rate: %d\n", active_machine->sample_rate);
     fm_used = false;
     osd_set_master_volume_db(sound_options.volume);

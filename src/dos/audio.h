@@ -1,7 +1,8 @@
-// Audio output: chooses and opens the output device at the machine's sample rate, measures the rate the
-// device really plays at and makes it the machine's, feeds each stream channel's frame buffers to its
-// own voice through a looping wave written a third at a time, plays one-shot samples, and keeps the
-// master volume and muting. The osd_ calls the emulation makes are declared in osdepend.h.
+// Audio output: chooses and opens the output device at the machine's sample rate, makes the rate the
+// device really plays at the machine's (as the device reports it, or measured against the clock for a
+// device that reports none), feeds each stream channel's frame buffers to its own voice through a looping
+// wave written a third at a time, plays one-shot samples, and keeps the master volume and muting. The
+// osd_ calls the emulation makes are declared in osdepend.h.
 #pragma once
 
 // Starts the audio library: 0, or 1 when it cannot be started.

@@ -1,6 +1,7 @@
 // Audio output end to end: the mixer's voices, the library's devices (SDL2's disk driver writes exactly
 // what the device is given to a file; the silent device keeps time on the clock), and on top the device
-// choice, the measured rate, the triple-buffered streams, one-shot samples, master volume and muting.
+// choice, the rate the device plays at (reported or measured), the triple-buffered streams, one-shot samples,
+// master volume and muting.
 #include "dos/audio.h"
 
 #include <fcntl.h>
@@ -285,7 +286,7 @@ TEST_F(AudioOutput, TheSilentDeviceTakesSamplesAtTheRateOfTheClock) {
 }
 
 // Feeds `frames` frames of a stream whose samples count up from 1 (wrapping at `top`) and checks that
-// what the device was given, once the stream began, counts up the same way: resampled to the measured
+// what the device was given, once the stream began, counts up the same way: resampled to the device's
 // rate, so some samples come twice or not at all, but no stretch is missing or played again.
 void check_stream_continuity(int rate, int fps, int bits, int frames) {
     const int per_frame = rate / fps, stream_rate = per_frame * fps;
@@ -311,8 +312,8 @@ void check_stream_continuity(int rate, int fps, int bits, int frames) {
     ASSERT_LT(start, tapped.size());
     EXPECT_EQ(tapped[start], scale);
     size_t played = tapped.size() - start;
-    // All but the frames still waiting in the triple buffer, resampled from the stream's rate to the one
-    // measured.
+    // All but the frames still waiting in the triple buffer, resampled from the stream's rate to the
+    // device's.
     EXPECT_GE(double(played), double(per_frame) * (frames - 4) * active_machine->sample_rate / stream_rate);
     for (size_t n = start + 1; n < tapped.size(); n++) {
         int step = (tapped[n] - tapped[n - 1]) / scale;
@@ -331,7 +332,7 @@ TEST_F(AudioOutput, StreamsStayContinuousOverManyFrames) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz at " << c.fps << " fps, " << c.bits << "-bit");
         spec_.frames_per_second = c.fps;
         ASSERT_EQ(open_at(c.rate, audiokit_silent_device()), 0);
-        // The silent device keeps time on the clock: its measured rate is the one it was opened at.
+        // The silent device keeps time on the clock at the rate it was opened at, and says so.
         EXPECT_NEAR(active_machine->sample_rate, c.rate, c.rate / 50);
         EXPECT_EQ(c.rate / c.fps, c.per_frame);
         tapped.clear();
@@ -446,7 +447,7 @@ TEST_F(AudioOutput, OneShotSamplesPlayOnceAndLoopingOnesUntilStopped) {
         EXPECT_EQ(s, 100 * 256 * 16 / 64);
         loud++;
     }
-    // Played at 22050 Hz of the device's measured clock.
+    // Played at 22050 Hz of the device's clock.
     EXPECT_NEAR(double(loud), 300.0 * active_machine->sample_rate / 22050, 2);
 
     osd_play_sample_16bit(4, std::vector<int16_t>(50, 4000).data(), 100, 11025, 100, 1);
@@ -466,6 +467,24 @@ TEST_F(AudioOutput, OneShotSamplesPlayOnceAndLoopingOnesUntilStopped) {
     EXPECT_EQ(osd_sample_stopped(16), -1);
     osd_play_sample_8bit(16, sample.data(), 300, 22050, 100, 0); // no channel 16: nothing happens
     osd_play_sample_8bit(-1, sample.data(), 300, 22050, 100, 0);
+}
+
+// A device that tells the rate it plays at gives the machine that rate exactly, without the second of
+// measuring, and a voice asked for that rate plays one sample for each of the device's.
+TEST_F(AudioOutput, ADeviceThatReportsItsRateGivesItToTheMachineAtOnce) {
+    for (int device : {DISK_DEVICE, audiokit_silent_device()}) {
+        SCOPED_TRACE(testing::Message() << "device " << device);
+        uint64_t start = clock_ticks();
+        ASSERT_EQ(open_at(22050, device), 0);
+        EXPECT_LT(double(clock_ticks() - start) / CLOCK_TICKS_PER_SECOND, 0.3);
+        EXPECT_EQ(active_machine->sample_rate, 22050);
+        std::vector<int16_t> sample(2205, 3000);
+        tapped.clear();
+        osd_play_sample_16bit(5, sample.data(), 2205 * 2, 22050, 100, 0);
+        play_until(3000);
+        EXPECT_EQ(std::count(tapped.begin(), tapped.end(), int16_t(3000)), 2205);
+        sound_close();
+    }
 }
 
 TEST_F(AudioOutput, TheMeasuredRateIsTheMachinesAndVoicesPlayByIt) {
@@ -591,27 +610,34 @@ TEST_F(AudioOutput, AskingWithoutATerminalTakesTheFirstDeviceThatOpens) {
     EXPECT_NE(text.find("actual sample rate: "), std::string::npos);
 }
 
+// A sound server that stops taking samples during the run, or never plays the first ones it takes.
 TEST_F(AudioOutput, ADeviceThatStopsPlayingDuringTheRunLeavesItGoingOnTheClock) {
-    ASSERT_EQ(open_at(22050, DISK_DEVICE), 0);
-    std::vector<int16_t> chunk(367, 7);
-    auto frame = [&] {
-        osd_queue_stream_16bit(0, chunk.data(), 734, 22020, 100, 0);
-        return sound_frame_update();
-    };
-    for (int f = 0; f < 10; f++)
-        frame();
-    audiokit_stop_host_output_for_test();
-    // The triple buffer fills and the frames wait for the device; after half a second of it taking
-    // nothing it is given up, and the frames go on at the clock's pace.
-    testing::internal::CaptureStdout();
-    uint64_t start = clock_ticks();
-    for (int f = 0; f < 60; f++)
-        EXPECT_EQ(frame(), 1);
-    double seconds = double(clock_ticks() - start) / CLOCK_TICKS_PER_SECOND;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "The audio device stopped playing: sound goes to a silent device that keeps time\n");
-    EXPECT_GT(seconds, 0.5);
-    EXPECT_LT(seconds, 3.0);
+    for (int played_before : {10, 0}) {
+        SCOPED_TRACE(testing::Message() << played_before << " frames played before the stop");
+        ASSERT_EQ(open_at(22050, DISK_DEVICE), 0);
+        std::vector<int16_t> chunk(367, 7);
+        auto frame = [&] {
+            osd_queue_stream_16bit(0, chunk.data(), 734, 22020, 100, 0);
+            return sound_frame_update();
+        };
+        for (int f = 0; f < played_before; f++)
+            frame();
+        audiokit_stop_host_output_for_test();
+        // The triple buffer fills and the frames wait for the device; after half a second of it taking
+        // nothing it is given up, and the frames go on at the clock's pace.
+        testing::internal::CaptureStdout();
+        tapped.clear();
+        uint64_t start = clock_ticks();
+        for (int f = 0; f < 60; f++)
+            EXPECT_EQ(frame(), 1);
+        double seconds = double(clock_ticks() - start) / CLOCK_TICKS_PER_SECOND;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "The audio device stopped playing: sound goes to a silent device that keeps time\n");
+        EXPECT_GT(seconds, 0.5);
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_NE(std::find(tapped.begin(), tapped.end(), 7), tapped.end()) << "the stream is mixed";
+        sound_close();
+    }
 }
 
 TEST(AudioDeviceQuestion, OneKeyOrANumberFromTheTerminal) {
@@ -638,26 +664,8 @@ TEST(AudioDeviceQuestion, OneKeyOrANumberFromTheTerminal) {
     close(file);
 }
 
-TEST_F(AudioOutput, ADeviceThatDoesNotPlayIsReplacedByTheSilentDevice) {
-    audiokit_set_host_output_stalled(true);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(open_at(22050, DISK_DEVICE), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Audio device System audio output device does not play: sound goes to a silent device that "
-              "keeps time\n");
-    // The rate measured is the silent device's, and a frame of sound goes on being played.
-    EXPECT_NEAR(active_machine->sample_rate, 22050, 22050 / 50);
-    std::vector<int16_t> chunk(367, 5);
-    tapped.clear();
-    for (int f = 0; f < 3; f++) {
-        osd_queue_stream_16bit(0, chunk.data(), 734, 22020, 100, 0);
-        EXPECT_EQ(sound_frame_update(), 1);
-    }
-    EXPECT_FALSE(tapped.empty());
-}
-
 // The program itself on the test cartridge, with no terminal: the audio device is chosen without asking,
-// opened for the game's stereo sound at the default rate, and measured before the game runs.
+// opened for the game's stereo sound at the default rate, which it reports.
 TEST(AudioProgram, ARunOpensTheFirstDeviceThatPlaysOrTheSilentOne) {
     struct Case {
         const char *driver;

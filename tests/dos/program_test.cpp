@@ -616,8 +616,7 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
         test_files::write_returning_user_settings(dir.path(), "ttbb");
         std::vector<std::string> args{"ttbb", "-log"};
         if (c.record) args.insert(args.end(), {"-record", "r1"});
-        // The signal comes a while after the ROMs have loaded (and the audio device's rate has been measured
-        // for a second), when the cartridge has long been running.
+        // The signal comes a while after the ROMs have loaded, when the cartridge has long been running.
         program::Result r = program::run_in(dir.path(), args, [&](pid_t pid, const std::string &out) {
             for (int tries = 0; tries < 2000; tries++) {
                 if (test_files::read_file(out).find("loading ") != std::string::npos) break;

@@ -20,7 +20,7 @@
 
 namespace {
 
-// The audio device's measured rate becomes the machine's, so the streams' rate is read back, not assumed.
+// The audio device's rate becomes the machine's, so the streams' rate is read back, not assumed.
 struct Recorded {
     std::vector<int16_t> fm_left, fm_right, ssg_a;
     int rate = 0;
@@ -99,10 +99,25 @@ TEST_F(DemoSound, PlaysTheFmNoteTheSsgToneAndBothSamples) {
     }
 }
 
+// The loudest frequency from 100 Hz to 2 kHz of sound at 44100 Hz, to a hundredth of a hertz.
+double fine_peak(const std::vector<int16_t> &s) {
+    double best = fm_test::spectrum_peak(s, 100, 2000, 0.5), best_magnitude = -1;
+    for (double f = best - 0.5; f <= best + 0.5; f += 0.01) {
+        double m = fm_test::tone_magnitude(s, f);
+        if (m > best_magnitude) {
+            best_magnitude = m;
+            best = f;
+        }
+    }
+    return best;
+}
+
 // Through the audio output to a real device: SDL's disk driver writes what the device plays to a file. The
 // frame output plays each frame's streams, held to the device's pace as in a run (test programs otherwise
-// run unthrottled). The mixed output's loudest frequency is the FM note: C4.
-TEST_F(DemoSound, TheDevicePlaysTheNoteLoudest) {
+// run unthrottled). The mixed output's loudest frequency is the FM note, C4, at the pitch the chip's
+// formula gives (F-number 618 at block 4 on the 8 MHz clock), whatever rate the host happens to play at:
+// the device reports its rate, 44100 Hz, and the machine renders at that rate.
+TEST_F(DemoSound, TheDevicePlaysTheNoteAtTheChipsPitch) {
     const std::string device_file = dir_.path() + "/device.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", device_file.c_str(), 1);
@@ -110,13 +125,13 @@ TEST_F(DemoSound, TheDevicePlaysTheNoteLoudest) {
     const int saved_card = sound_options.soundcard, saved_stereo = sound_options.stereo;
     sound_options.soundcard = 1; // the disk device, after "No sound"
     sound_options.stereo = 0;
-    static int measured;
+    static int machine_rate;
     FixtureRunner::each_frame = [] {
-        measured = active_machine->sample_rate;
+        machine_rate = active_machine->sample_rate;
         recorded.rate = stream_get_sample_rate(0);
     };
     throttle = 1;
-    FixtureResult r = runner_.run("ttbb", 90);
+    FixtureResult r = runner_.run("ttbb", 120);
     throttle = 0;
     sound_options.soundcard = saved_card;
     sound_options.stereo = saved_stereo;
@@ -124,20 +139,21 @@ TEST_F(DemoSound, TheDevicePlaysTheNoteLoudest) {
     unsetenv("SDL_DISKAUDIOFILE");
     init_audio_library();
     ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(machine_rate, 44100);
+    EXPECT_EQ(recorded.rate, 44100);
 
     std::string bytes = test_files::read_file(device_file);
     std::vector<int16_t> played(bytes.size() / 2);
     std::memcpy(played.data(), bytes.data(), played.size() * 2);
-    // The device plays silence until the first frame arrives; the note is measured from 0.6 s after that.
+    // The device plays silence until the first frame arrives; the note is measured from 0.6 s after that,
+    // once the samples beside it have ended, for a second.
     size_t start = 0;
     while (start < played.size() && played[start] == 0)
         start++;
-    ASSERT_GE(played.size(), start + 44100u);
-    std::vector<int16_t> note(played.begin() + start + 26460, played.begin() + start + 44100);
-    // The chip renders at the measured rate m into streams of s samples a second, which the device plays
-    // at nominal x s / m: on a loaded machine the measurement, and with it the pitch, moves a little.
-    const double m = measured, expected = 261.9 * 44100.0 * recorded.rate / (m * m);
-    EXPECT_NEAR(fm_test::spectrum_peak(note, 100, 2000, 0.5), expected, 1.0) << "measured rate " << m;
+    ASSERT_GE(played.size(), start + 70560u);
+    std::vector<int16_t> note(played.begin() + start + 26460, played.begin() + start + 70560);
+    const double expected = 618 * 8 * fm_test::FN_HZ;
+    EXPECT_NEAR(fine_peak(note), expected, expected * 0.0005);
     EXPECT_GT(fm_test::peak(note), 2000);
 }
 

@@ -33,6 +33,8 @@ class Output {
     virtual int room() = 0; // frames the device takes now
     virtual void play(const int16_t *frames, int count) = 0;
     virtual void drain() {}
+    // The rate the device says it plays at, 0 when it says none.
+    virtual int reported_rate() const = 0;
 };
 
 // Frames the device is kept ahead of what it plays: a twentieth of a second.
@@ -40,19 +42,23 @@ int lead_frames(int rate) {
     return std::max(rate / 20, 1);
 }
 
-// Takes frames at the rate of the clock and throws them away.
+// Takes frames at the rate of the clock and throws them away. It keeps time at the rate it reports, unless
+// it stands for a card that cannot tell its rate.
 class ClockOutput : public Output {
   public:
-    explicit ClockOutput(int rate) : rate_(rate), start_(clock_ticks()) {}
+    explicit ClockOutput(int rate, bool reports = true)
+        : rate_(rate), reports_(reports), start_(clock_ticks()) {}
     int room() override {
         uint64_t due = (clock_ticks() - start_) * uint64_t(rate_) / CLOCK_TICKS_PER_SECOND;
         int64_t room = int64_t(due) + lead_frames(rate_) - int64_t(taken_);
         return int(std::clamp<int64_t>(room, 0, 1 << 20));
     }
     void play(const int16_t *, int count) override { taken_ += uint64_t(count); }
+    int reported_rate() const override { return reports_ ? rate_ : 0; }
 
   private:
     int rate_;
+    bool reports_;
     uint64_t start_;
     uint64_t taken_ = 0;
 };
@@ -94,13 +100,16 @@ class HostOutput : public Output {
         // The device starts once it has a whole buffer to play, so it does not begin with silence
         // between the first samples.
         if (paused_ && SDL_GetQueuedAudioSize(id_) >= uint32_t(buffer_frames(rate_) * frame_bytes_)) {
-            SDL_PauseAudioDevice(id_, 0);
+            if (!host_stopped_) SDL_PauseAudioDevice(id_, 0);
             paused_ = false;
             stuck_since_ = last_take_ = clock_ticks();
         }
     }
-    // The host stops taking samples while the device still counts as playing.
-    void stop_taking_for_test() { SDL_PauseAudioDevice(id_, 1); }
+    // The host stops taking samples, or never starts, while the device counts as playing.
+    void stop_taking_for_test() {
+        SDL_PauseAudioDevice(id_, 1);
+        host_stopped_ = true;
+    }
     void drain() override {
         if (lost_) return;
         SDL_PauseAudioDevice(id_, 0);
@@ -110,6 +119,8 @@ class HostOutput : public Output {
         // What left the queue is still in the device's own buffer.
         SDL_Delay(Uint32(buffer_frames(rate_) * 1000 / rate_ + 20));
     }
+    // SDL plays at the rate it gives back at the open, converting where the hardware differs.
+    int reported_rate() const override { return rate_; }
     static int buffer_frames(int rate) {
         int frames = 256;
         while (frames * 2 <= rate / 40)
@@ -123,6 +134,7 @@ class HostOutput : public Output {
     int frame_bytes_;
     std::unique_ptr<ClockOutput> lost_;
     bool paused_ = true;
+    bool host_stopped_ = false;
     uint32_t queued_after_play_ = 0; // what was queued after the last samples came
     uint64_t stuck_since_ = 0;       // since when nothing has left the queue
     uint64_t last_take_ = 0;         // when the device last took samples from the queue
@@ -217,7 +229,10 @@ int audiokit_open_device(const AudioDeviceInfo *info) {
     int rate = int(info->rate);
     int channels = (info->format & AUDIO_FORMAT_STEREO) ? 2 : 1;
     if (d.product == AUDIO_PRODUCT_SILENT) {
-        lib.output = std::make_unique<ClockOutput>(lib.silent_rate > 0 ? lib.silent_rate : rate);
+        if (lib.silent_rate > 0)
+            lib.output = std::make_unique<ClockOutput>(lib.silent_rate, false);
+        else
+            lib.output = std::make_unique<ClockOutput>(rate);
     } else {
         SDL_AudioSpec want{}, have{};
         want.freq = rate;
@@ -228,12 +243,17 @@ int audiokit_open_device(const AudioDeviceInfo *info) {
         SDL_AudioDeviceID id =
             SDL_OpenAudioDevice(d.host_default ? nullptr : d.host_name.c_str(), 0, &want, &have, 0);
         if (id == 0) return AUDIO_ERROR_NODEVICE;
+        rate = have.freq;
         lib.output = std::make_unique<HostOutput>(id, rate, channels);
     }
     lib.rate = rate;
     lib.channels = channels;
     lib.output_is_host = d.product == AUDIO_PRODUCT_HOST;
     return AUDIO_ERROR_NONE;
+}
+
+int audiokit_device_rate() {
+    return lib.output ? lib.output->reported_rate() : 0;
 }
 
 int audiokit_close_device() {

@@ -39,6 +39,9 @@ int audiokit_initialize();
 int audiokit_device_count();
 int audiokit_device_caps(int device, AudioDeviceCaps *caps);
 int audiokit_open_device(const AudioDeviceInfo *info);
+// The rate the open device says it plays at (what the mixer then mixes at), or 0 when it says none and
+// only measuring its play position against the clock can tell.
+int audiokit_device_rate();
 // Lets the device play what it was given, then closes it.
 int audiokit_close_device();
 // Mixes up to `frames` frames and hands them to the device: never more than the device has room for,
@@ -75,8 +78,8 @@ int audiokit_silent_device();
 using AudioOutputTap = void (*)(const int16_t *frames, int count, int channels);
 void audiokit_set_output_tap(AudioOutputTap tap);
 void audiokit_set_host_output_stalled(bool stalled);
-// The silent device takes samples at `hz` instead of the rate it is opened at (0: that rate), as a card
-// whose clock runs off its nominal rate does.
+// The silent device takes samples at `hz` instead of the rate it is opened at (0: that rate) and reports no
+// rate, as a card whose clock runs off its nominal rate and that cannot tell it does.
 void audiokit_set_silent_rate_for_test(int hz);
 // The open host output stops taking samples, as a sound server that hangs does.
 void audiokit_stop_host_output_for_test();
