@@ -115,6 +115,9 @@ void cheat_screen_metrics_take() {
 
 int cheat_wait_key() {
     if (osd_window_closed()) return KEY_ESC;
+    // The screen is output before the wait, so that the user sees whatever was drawn since the last
+    // output (a watch line, a moved cursor) while the keyboard holds the program.
+    osd_update_frame();
     const int key = osd_wait_key();
     return key == 0 || osd_window_closed() ? KEY_ESC : key;
 }

@@ -27,8 +27,8 @@ constexpr int CHEAT_EDIT_CANCELLED = 2;
 // without one.
 char cheat_key_char(int shifted, int scan);
 
-// One raw key. A closed window, or a keyboard that will never give a key, reads as KEY_ESC, so that every
-// modal screen can be left.
+// One raw key, read once the screen as drawn so far is output. A closed window, or a keyboard that will
+// never give a key, reads as KEY_ESC, so that every modal screen can be left.
 int cheat_wait_key();
 // Waits until the key is released (or the window is closed).
 void cheat_wait_release(int key);

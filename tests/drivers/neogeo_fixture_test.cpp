@@ -29,6 +29,7 @@
 #include "ui/cheatfile.h"
 #include "ui/cheathelp.h"
 #include "ui/cheatlist.h"
+#include "ui/cheatmenu.h"
 #include "ui/infoscreens.h"
 #include "ui/uitext.h"
 
@@ -456,6 +457,51 @@ TEST_F(NeogeoFixture, GameInformationShowsItsClosingLineOnTheShownFrame) {
         ASSERT_GE(s->prompt_y, 0) << "the closing line is not shown";
         EXPECT_GT(s->prompt_y, s->maker_y) << "below them";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The cheat menu's memory watch screen, reached as the user does, waits for each key on a frame that shows
+// what it drew: its watch line, one pixel further right after each L, and every other screen of the way
+// (the menu, the watch help) as drawn.
+TEST_F(DemoCheats, WatchScreenShowsItsLineMovingOnTheShownFrame) {
+    ScriptedKeyboard keyboard; // before the run: the run's start-up key forwards to it
+    keyboard.base.key_queue = {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, // "Memory Watch"
+                               KEY_L,    KEY_L,    KEY_F10,  KEY_ESC,  KEY_ESC,  KEY_ESC};
+    constexpr int X = 240, Y = 120; // UI position of the watch line, right of every other text there
+    std::vector<int> line_x;
+    std::vector<std::string> differences;
+    FixtureRunner runner(dir_.string());
+    const FixtureResult r = run_demo(runner, 2, [&](int frame) {
+        if (frame != 1) return;
+        cheat_watches[0] = {0, 0x10f04d}; // the ball's x
+        cheat_watches_added = cheat_watches_shown = 1;
+        cheat_watch_x = active_machine->ui_left + X;
+        cheat_watch_y = active_machine->ui_top + Y;
+        keyboard.before_read = [&] {
+            PresentedFrame f;
+            int left = -1;
+            for (int x = X - 8; x < active_machine->ui_area_width && left < 0; x++)
+                for (int y = Y; y < Y + active_machine->ui_char_height && left < 0; y++)
+                    if (f.ui_pixel(x, y) == 1) left = x;
+            line_x.push_back(left);
+            std::string why;
+            differences.push_back(f.shows_bitmap(why) ? "" : why);
+        };
+        cheat_main_menu();
+        keyboard.before_read = nullptr;
+    });
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(line_x.size(), 12u);
+    // Reads 6 to 8 are the watch screen's before each L and before F10, read 10 its last.
+    EXPECT_EQ(line_x[6], X);
+    EXPECT_EQ(line_x[7], X + 1);
+    EXPECT_EQ(line_x[8], X + 2);
+    EXPECT_EQ(line_x[10], X + 2);
+    for (size_t i = 0; i < differences.size(); i++)
+        EXPECT_EQ(differences[i], "") << "read " << i;
 }
 
 } // namespace

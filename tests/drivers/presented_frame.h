@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dos/host/vga_screen.h"
 #include "dos/video.h"
 #include "driver.h"
+#include "osdepend.h"
 #include "ui/uitext.h"
 
 struct PresentedFrame {
@@ -73,6 +75,31 @@ struct PresentedFrame {
             if (!shows_glyph(x + int(i) * active_machine->ui_char_width, y,
                              static_cast<unsigned char>(text[i])))
                 return false;
+        return true;
+    }
+    // Whether every pixel of the UI area shows the screen bitmap's pen there, within what the display's
+    // colour conversion may change; the first pixel that does not is named in `why`.
+    bool shows_bitmap(std::string &why) const {
+        const EmuBitmap *b = active_machine->screen_bitmap;
+        for (int y = 0; y < active_machine->ui_area_height; y++)
+            for (int x = 0; x < active_machine->ui_area_width; x++) {
+                int sx, sy;
+                if (!at_ui(x, y, sx, sy)) continue;
+                const int bx = x + active_machine->ui_left, by = y + active_machine->ui_top;
+                const int pen =
+                    b->depth == 16 ? reinterpret_cast<const uint16_t *>(b->line[by])[bx] : b->line[by][bx];
+                uint8_t c[3];
+                osd_get_pen_rgb(pen, &c[0], &c[1], &c[2]);
+                const auto shown = rgb(sx, sy);
+                for (int i = 0; i < 3; i++)
+                    if (std::abs(shown[i] - c[i]) > 12) {
+                        why = "UI pixel " + std::to_string(x) + "," + std::to_string(y) + " drawn " +
+                              std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
+                              ", shown " + std::to_string(shown[0]) + "," + std::to_string(shown[1]) + "," +
+                              std::to_string(shown[2]);
+                        return false;
+                    }
+            }
         return true;
     }
     // Where the text stands in the UI area, first by rows then by columns; false when nowhere.
