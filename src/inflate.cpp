@@ -255,6 +255,9 @@ struct Inflater {
     size_t out_pos = 0;
     size_t out_len = 0;
     bool error = false;
+    // Only the first out_len bytes are wanted: decoding stops once they are there (full), whatever follows.
+    bool prefix = false;
+    bool full = false;
 };
 
 // Reads the next piece of the file into the chunk buffer; false when none is left or the read fails.
@@ -326,6 +329,13 @@ inline DecodeEntry decode_code(Inflater &s, const DecodeTable &t) {
 }
 
 enum BlockResult { BLOCK_RUNNING, BLOCK_DONE, BLOCK_FAILED };
+
+// More output than there is room for: an error, unless only the room's worth was wanted.
+BlockResult output_full(Inflater &s) {
+    if (!s.prefix) return BLOCK_FAILED;
+    s.full = true;
+    return BLOCK_DONE;
+}
 
 // Decodes symbols while at least 8 input bytes and a whole match's worth of output room remain, with the
 // bit buffer and positions in locals. One refill gives enough bits for a length and distance pair.
@@ -414,25 +424,32 @@ BlockResult decode_symbol_checked(Inflater &s, const DecodeTable &lit, const Dec
     if (s.bit_count < SYMBOL_PAIR_BITS) refill_bits(s);
     const DecodeEntry e = decode_code(s, lit);
     if (e.op == OP_LITERAL) {
-        if (overran(s) || s.out_pos == s.out_len) return BLOCK_FAILED;
+        if (overran(s)) return BLOCK_FAILED;
+        if (s.out_pos == s.out_len) return output_full(s);
         s.out[s.out_pos++] = static_cast<uint8_t>(e.value);
         return BLOCK_RUNNING;
     }
     if (e.op == OP_END_OF_BLOCK) return overran(s) ? BLOCK_FAILED : BLOCK_DONE;
     if (e.op >= OP_LITERAL) return BLOCK_FAILED;
-    const unsigned length = e.value + static_cast<unsigned>(low_bits(s.bits, e.op));
+    unsigned length = e.value + static_cast<unsigned>(low_bits(s.bits, e.op));
     drop_bits(s, e.op);
     const DecodeEntry d = decode_code(s, dist);
     if (d.op >= OP_LITERAL) return BLOCK_FAILED;
     const size_t distance = d.value + static_cast<size_t>(low_bits(s.bits, d.op));
     drop_bits(s, d.op);
-    if (overran(s) || distance > s.out_pos || length > s.out_len - s.out_pos) return BLOCK_FAILED;
+    if (overran(s) || distance > s.out_pos) return BLOCK_FAILED;
+    BlockResult result = BLOCK_RUNNING;
+    if (length > s.out_len - s.out_pos) {
+        result = output_full(s);
+        if (result == BLOCK_FAILED) return result;
+        length = static_cast<unsigned>(s.out_len - s.out_pos);
+    }
     uint8_t *dst = s.out + s.out_pos;
     const uint8_t *src = dst - distance;
     for (unsigned i = 0; i < length; ++i)
         dst[i] = src[i];
     s.out_pos += length;
-    return BLOCK_RUNNING;
+    return result;
 }
 
 bool inflate_decode_symbols(Inflater &s, const DecodeTable &lit, const DecodeTable &dist) {
@@ -445,10 +462,13 @@ bool inflate_decode_symbols(Inflater &s, const DecodeTable &lit, const DecodeTab
 
 bool inflate_copy_stored(Inflater &s) {
     drop_bits(s, s.bit_count & 7);
-    const unsigned length = get_bits(s, 16);
+    unsigned length = get_bits(s, 16);
     const unsigned complement = get_bits(s, 16);
     if (overran(s) || length != (~complement & 0xffff)) return false;
-    if (length > s.out_len - s.out_pos) return false;
+    if (length > s.out_len - s.out_pos) {
+        if (output_full(s) == BLOCK_FAILED) return false;
+        length = static_cast<unsigned>(s.out_len - s.out_pos);
+    }
     unsigned left = length;
     // Bytes already taken into the bit buffer come first, then the input itself.
     while (left != 0 && s.bit_count != 0) {
@@ -565,6 +585,7 @@ int run_inflate(Inflater &s) {
     bool final = false;
     do {
         if (!inflate_next_block(s, final)) return -1;
+        if (s.full) return s.error ? -1 : 0;
     } while (!final);
     if (s.error || overran(s) || s.out_pos != s.out_len) return -1;
     // Every input byte must belong to the stream: bytes left whole in the bit buffer, in the current
@@ -575,8 +596,11 @@ int run_inflate(Inflater &s) {
 
 } // namespace
 
-int inflate_from_file(FILE *file, unsigned int compressed_length, uint8_t *out, unsigned int out_length) {
+namespace {
+int inflate_file(FILE *file, unsigned int compressed_length, uint8_t *out, unsigned int out_length,
+                 bool prefix) {
     Inflater s;
+    s.prefix = prefix;
     s.file = file;
     s.file_left = compressed_length;
     s.chunk = static_cast<uint8_t *>(std::malloc(INPUT_CHUNK));
@@ -586,6 +610,16 @@ int inflate_from_file(FILE *file, unsigned int compressed_length, uint8_t *out, 
     const int result = run_inflate(s);
     std::free(s.chunk);
     return result;
+}
+} // namespace
+
+int inflate_from_file(FILE *file, unsigned int compressed_length, uint8_t *out, unsigned int out_length) {
+    return inflate_file(file, compressed_length, out, out_length, false);
+}
+
+int inflate_prefix_from_file(FILE *file, unsigned int compressed_length, uint8_t *out,
+                             unsigned int out_length) {
+    return inflate_file(file, compressed_length, out, out_length, true);
 }
 
 int inflate_from_memory(const uint8_t *in, unsigned int in_length, uint8_t *out, unsigned int out_length) {

@@ -15,8 +15,8 @@ struct EmuBitmap {
     int32_t width;
     int32_t height;
     int32_t depth;
-    uint8_t* block;
-    uint8_t** line;
+    uint8_t *block;
+    uint8_t **line;
 };
 
 enum OsdFileType : int {
@@ -31,9 +31,9 @@ enum OsdFileType : int {
 
 // Every option of the run after zarv.cfg and the command line are read; read-only once the game starts.
 struct GameOptions {
-    FILE* errorlog;
-    OsdFile* record;
-    OsdFile* playback;
+    FILE *errorlog;
+    OsdFile *record;
+    OsdFile *playback;
     int32_t debug;
     int8_t cheat;
     int32_t samplerate;
@@ -60,27 +60,31 @@ struct NeogeoOptions {
     int force16;           // 16-bit colour for the machine
     int eagle;             // Eagle 2x scaling
     int nosfix;            // clear the fix-layer ROM after loading
-    const char* savepath;  // quick-state directory
-    const char* combopath; // combo-file directory
+    const char *savepath;  // quick-state directory
+    const char *combopath; // combo-file directory
 };
 
 extern NeogeoOptions neogeo_options;
 
 // --- File layer ---
-OsdFile* osd_fopen(const char* game, const char* filename, int filetype, int write);
-int osd_fread(OsdFile* file, void* buffer, int length);
-int osd_fwrite(OsdFile* file, const void* buffer, int length);
-int osd_fread_swap16(OsdFile* file, void* buffer, int length);
-int osd_fwrite_swap16(OsdFile* file, void* buffer, int length);
-int osd_fseek(OsdFile* file, int offset, int whence);
-void osd_fclose(OsdFile* file);
-int osd_fsize(OsdFile* file);
-uint32_t osd_fcrc(OsdFile* file);
-int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* sum);
-int osd_locate_set(const char* setname, int type);
+OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int write);
+// osd_fopen of a ROM image that the reader has `room` bytes for: a zip member that claims more is loaded
+// only that far, while osd_fsize gives its whole length and osd_fcrc the archive's CRC-32 of it, so the
+// length check still reports it and an archive that inflates to gigabytes costs no more than the room.
+OsdFile *osd_fopen_rom(const char *game, const char *filename, unsigned int room);
+int osd_fread(OsdFile *file, void *buffer, int length);
+int osd_fwrite(OsdFile *file, const void *buffer, int length);
+int osd_fread_swap16(OsdFile *file, void *buffer, int length);
+int osd_fwrite_swap16(OsdFile *file, void *buffer, int length);
+int osd_fseek(OsdFile *file, int offset, int whence);
+void osd_fclose(OsdFile *file);
+int osd_fsize(OsdFile *file);
+uint32_t osd_fcrc(OsdFile *file);
+int osd_fchecksum(const char *game, const char *filename, unsigned int *length, unsigned int *sum);
+int osd_locate_set(const char *setname, int type);
 
 // The ROM loader's progress line. A non-zero result aborts the load.
-int osd_show_rom_loading(const char* name, int current, int total);
+int osd_show_rom_loading(const char *name, int current, int total);
 
 // The wait after a "Press return" line: reads one character from standard input; goes on at end of input,
 // and without a terminal it does not wait for input that is not there yet.
@@ -91,24 +95,24 @@ int osd_open_devices();
 void osd_close_devices();
 
 // --- Keyboard, joysticks and mouse (codes of inputcodes.h) ---
-int osd_key_down(int code);                    // non-zero while held
-int osd_key_pressed_once(int code);            // non-zero once per press
+int osd_key_down(int code);                      // non-zero while held
+int osd_key_pressed_once(int code);              // non-zero once per press
 int osd_key_pressed_repeat(int code, int speed); // once per press, then again while held
-int osd_scan_new_key();                        // a key pressed since it was last reported, else 0
+int osd_scan_new_key();                          // a key pressed since it was last reported, else 0
 int osd_wait_key();
 int osd_wait_key_copy();
 int osd_key_reserved(int code);
-const char* osd_key_name(int code);
-const char* osd_joy_name(int code);
+const char *osd_key_name(int code);
+const char *osd_joy_name(int code);
 int osd_joy_down(int code);
 void osd_poll_joysticks();
 int osd_joystick_installed();
 void osd_joy_calibrate_start();
-const char* osd_joy_calibrate_prompt(); // NULL when no joystick needs calibrating any more
+const char *osd_joy_calibrate_prompt(); // NULL when no joystick needs calibrating any more
 void osd_joy_calibrate_step();
 void osd_joy_calibrate_save();
-void osd_mouse_delta(int player, int* dx, int* dy);
-void osd_analog_joy(int player, int* x, int* y);
+void osd_mouse_delta(int player, int *dx, int *dy);
+void osd_analog_joy(int player, int *x, int *y);
 void osd_set_led(int led, int on);
 // Non-zero once the user closed the game window, or the process was asked to stop (an interrupt or a
 // termination waiting for the run's end): the run and every loop waiting for a key end as by the quit key.
@@ -117,16 +121,16 @@ int osd_window_closed();
 int osd_keyboard_installed();
 
 // --- Bitmaps, display and palette pens ---
-EmuBitmap* osd_alloc_bitmap(int width, int height, int depth);
-void osd_free_bitmap(EmuBitmap* bitmap);
-void osd_clear_bitmap(EmuBitmap* bitmap);
-EmuBitmap* osd_open_display(int width, int height, uint32_t attributes);
+EmuBitmap *osd_alloc_bitmap(int width, int height, int depth);
+void osd_free_bitmap(EmuBitmap *bitmap);
+void osd_clear_bitmap(EmuBitmap *bitmap);
+EmuBitmap *osd_open_display(int width, int height, uint32_t attributes);
 void osd_close_display();
 void osd_mark_dirty(int x1, int y1, int x2, int y2);
 // Fills pens with count pens for the colours given (RGB triplets; NULL for the direct 32768-colour map).
-void osd_map_palette(int count, const uint8_t* colors, uint16_t* pens);
+void osd_map_palette(int count, const uint8_t *colors, uint16_t *pens);
 void osd_modify_pen(int pen, uint8_t red, uint8_t green, uint8_t blue);
-void osd_get_pen_rgb(int pen, uint8_t* red, uint8_t* green, uint8_t* blue);
+void osd_get_pen_rgb(int pen, uint8_t *red, uint8_t *green, uint8_t *blue);
 // Gamma and brightness (percent) of the pens an 8-bit screen shows; on a 16-bit screen they stay as they are.
 void osd_set_gamma(float gamma);
 float osd_get_gamma();
@@ -143,11 +147,11 @@ void osd_update_frame();
 // One frame's buffer of a stream channel (0..15), played in the same frame; the data must stay valid until
 // then. Pan STREAM_PAN_CENTER 0, STREAM_PAN_LEFT 1, STREAM_PAN_RIGHT 2; volume 0..100 (above 100 a 0..255
 // scale).
-void osd_queue_stream_8bit(int channel, const void* data, int length, int frequency, int volume, int pan);
-void osd_queue_stream_16bit(int channel, const void* data, int length, int frequency, int volume, int pan);
+void osd_queue_stream_8bit(int channel, const void *data, int length, int frequency, int volume, int pan);
+void osd_queue_stream_16bit(int channel, const void *data, int length, int frequency, int volume, int pan);
 // One-shot or looping samples on a channel's voice.
-void osd_play_sample_8bit(int channel, const void* data, int length, int frequency, int volume, int loop);
-void osd_play_sample_16bit(int channel, const void* data, int length, int frequency, int volume, int loop);
+void osd_play_sample_8bit(int channel, const void *data, int length, int frequency, int volume, int loop);
+void osd_play_sample_16bit(int channel, const void *data, int length, int frequency, int volume, int loop);
 void osd_stop_sample(int channel);
 void osd_restart_sample(int channel);
 // frequency or volume -1 leaves that setting as it is.

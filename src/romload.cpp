@@ -3,6 +3,7 @@
 // a failed load. Owns the warnings buffer and the legal notice.
 #include "romload.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -78,16 +79,34 @@ int lookup_sets(const GameEntry *game, const char *names[3]) {
     return count;
 }
 
+// The bytes the load row `row` and the rows after it read from its file: the pieces one after another,
+// and from the start again at each reload.
+uint32_t file_room(const RomModule *row) {
+    uint64_t total = 0, room = 0;
+    const RomModule *piece = row;
+    do {
+        if (rom_is_reload(*piece))
+            room = std::max<uint64_t>(room, rom_length(*piece));
+        else
+            total += rom_length(*piece);
+        piece++;
+    } while (rom_is_continue(*piece) || rom_is_reload(*piece));
+    return uint32_t(std::min<uint64_t>(std::max(room, total), UINT32_MAX));
+}
+
+// Only as much of the file is loaded as the rows read: an archive member that claims more is still
+// reported with its whole length, but never decoded beyond that.
 OsdFile *open_rom(const GameEntry *game, const RomModule &row) {
     const char *sets[3];
     int count = lookup_sets(game, sets);
+    const uint32_t room = file_room(&row);
     for (int i = 0; i < count; i++)
-        if (OsdFile *file = osd_fopen(sets[i], row.name, OSD_FILE_ROM, 0)) return file;
+        if (OsdFile *file = osd_fopen_rom(sets[i], row.name, room)) return file;
     // A file may also be kept under its CRC-32, as the eight lower-case hexadecimal digits.
     char crc_name[9];
     std::snprintf(crc_name, sizeof crc_name, "%08x", row.crc);
     for (int i = 0; i < count; i++)
-        if (OsdFile *file = osd_fopen(sets[i], crc_name, OSD_FILE_ROM, 0)) return file;
+        if (OsdFile *file = osd_fopen_rom(sets[i], crc_name, room)) return file;
     return nullptr;
 }
 

@@ -193,17 +193,22 @@ int check_entry(ZipArchive *archive, const ZipDirEntry *entry) {
     return 0;
 }
 
-// zip_read_entry after check_entry has passed.
-int read_checked_entry(ZipArchive *archive, ZipDirEntry *entry, uint8_t *buffer) {
+// zip_read_entry after check_entry has passed, for the first `wanted` bytes of the member (at most its
+// size): a member that claims more than the reader has room for is decoded no further than that room.
+int read_checked_entry(ZipArchive *archive, ZipDirEntry *entry, uint8_t *buffer, uint32_t wanted) {
     if (zip_seek_data(archive, entry) != 0) return -1;
     if (entry->compression_method == 0) {
-        if (std::fread(buffer, 1, entry->uncompressed_size, archive->file) != entry->uncompressed_size) {
+        if (std::fread(buffer, 1, wanted, archive->file) != wanted) {
             zip_report_error("Reading compressed data", ZIPFILE_CORRUPT, archive->path);
             return -1;
         }
         return 0;
     }
-    if (inflate_from_file(archive->file, entry->compressed_size, buffer, entry->uncompressed_size) != 0) {
+    const int inflated =
+        wanted == entry->uncompressed_size
+            ? inflate_from_file(archive->file, entry->compressed_size, buffer, wanted)
+            : inflate_prefix_from_file(archive->file, entry->compressed_size, buffer, wanted);
+    if (inflated != 0) {
         zip_report_error("Inflating compressed data", ZIPFILE_CORRUPT, archive->path);
         return -3;
     }
@@ -347,7 +352,7 @@ int zip_seek_data(ZipArchive *archive, ZipDirEntry *entry) {
 
 int zip_read_entry(ZipArchive *archive, ZipDirEntry *entry, uint8_t *buffer) {
     const int checked = check_entry(archive, entry);
-    return checked != 0 ? checked : read_checked_entry(archive, entry, buffer);
+    return checked != 0 ? checked : read_checked_entry(archive, entry, buffer, entry->uncompressed_size);
 }
 
 int zip_read_raw(ZipArchive *archive, ZipDirEntry *entry, uint8_t *buffer) {
@@ -389,22 +394,23 @@ void zip_cache_discard(ZipArchive *archive) {
     zip_archive_close(archive);
 }
 
-int zip_load_file(const char *zip_path, const char *filename, uint8_t **buffer, unsigned int *length) {
+int zip_load_file(const char *zip_path, const char *filename, uint8_t **buffer, unsigned int *length,
+                  unsigned int limit, uint32_t *crc) {
     ZipArchive *archive = zip_cache_open(zip_path);
     if (archive == nullptr) return -1;
     while (ZipDirEntry *entry = zip_next_entry(archive)) {
         if (!short_name_matches(entry, filename) && !crc_name_matches(entry, filename)) continue;
+        const uint32_t wanted = entry->uncompressed_size < limit ? entry->uncompressed_size : limit;
         uint8_t *data = nullptr;
-        if (check_entry(archive, entry) == 0)
-            data =
-                static_cast<uint8_t *>(std::malloc(entry->uncompressed_size ? entry->uncompressed_size : 1));
-        if (data == nullptr || read_checked_entry(archive, entry, data) != 0) {
+        if (check_entry(archive, entry) == 0) data = static_cast<uint8_t *>(std::malloc(wanted ? wanted : 1));
+        if (data == nullptr || read_checked_entry(archive, entry, data, wanted) != 0) {
             std::free(data);
             zip_cache_discard(archive);
             return -1;
         }
         *buffer = data;
         *length = entry->uncompressed_size;
+        if (crc != nullptr) *crc = entry->crc32;
         zip_suspend(archive);
         return 0;
     }

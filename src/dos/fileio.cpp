@@ -116,24 +116,30 @@ OsdFile *open_whole(const std::string &path) {
     }
     handle->data = data;
     handle->length = int32_t(length);
+    handle->full_length = length;
     handle->crc = crc;
     handle->kind = OSD_KIND_WHOLE;
     return handle;
 }
 
-OsdFile *open_zip_member(const std::string &zip_path, const char *filename) {
+// `room`: the most bytes the reader can use. A member that claims more is loaded that far only; its
+// CRC-32 is then the archive's, since the bytes that would give it were never decoded.
+OsdFile *open_zip_member(const std::string &zip_path, const char *filename, unsigned int room) {
     uint8_t *data = nullptr;
     unsigned int length = 0;
-    if (zip_load_file(zip_path.c_str(), filename, &data, &length) != 0) return nullptr;
-    OsdFile *handle = length <= MAX_WHOLE_FILE ? new_handle() : nullptr;
+    uint32_t recorded_crc = 0;
+    if (zip_load_file(zip_path.c_str(), filename, &data, &length, room, &recorded_crc) != 0) return nullptr;
+    const unsigned int loaded = std::min(length, room);
+    OsdFile *handle = loaded <= MAX_WHOLE_FILE ? new_handle() : nullptr;
     if (handle == nullptr) {
         std::free(data);
         return nullptr;
     }
     logerror("Using (osd_fopen) zip file for %s\n", filename);
     handle->data = data;
-    handle->length = int32_t(length);
-    handle->crc = crc32_accumulate(0, data, length);
+    handle->length = int32_t(loaded);
+    handle->full_length = length;
+    handle->crc = loaded == length ? crc32_accumulate(0, data, length) : recorded_crc;
     handle->kind = OSD_KIND_ZIP;
     return handle;
 }
@@ -143,7 +149,7 @@ OsdFile *open_plain_member(const std::string &path, int filetype) {
     return filetype == OSD_FILE_ROM ? open_whole(path) : open_stream(path);
 }
 
-OsdFile *open_rom_or_sample(const char *name, const char *filename, int filetype) {
+OsdFile *open_rom_or_sample(const char *name, const char *filename, int filetype, unsigned int room) {
     const PathList &paths = filetype == OSD_FILE_ROM ? rom_paths : sample_paths;
     for (int i = 0; i < paths.count; i++) {
         std::string set = join(paths.entries[i], name);
@@ -155,8 +161,9 @@ OsdFile *open_rom_or_sample(const char *name, const char *filename, int filetype
         if (exists(zip, &status)) {
             // A directory that carries an archive's name is read as a directory; handing it to the zip
             // reader would only print a corrupt-archive message.
-            OsdFile *handle = S_ISDIR(status.st_mode) ? open_plain_member(join(zip, filename), filetype)
-                                                      : open_zip_member(resolve_name_case(zip), filename);
+            OsdFile *handle = S_ISDIR(status.st_mode)
+                                  ? open_plain_member(join(zip, filename), filetype)
+                                  : open_zip_member(resolve_name_case(zip), filename, room);
             if (handle != nullptr) return handle;
         }
     }
@@ -324,7 +331,7 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int wri
     case OSD_FILE_ROM:
     case OSD_FILE_SAMPLE:
         if (write || !is_plain_file_name(name) || !is_plain_file_name(filename)) return nullptr;
-        return open_rom_or_sample(name, filename, filetype);
+        return open_rom_or_sample(name, filename, filetype, UINT32_MAX);
     case OSD_FILE_HISCORE:
         if (!is_plain_file_name(name) || !hiscores_allowed()) return nullptr;
         return open_game_file(directory_or_current(directory_options.hi), name, ".hi", write, true);
@@ -342,6 +349,12 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int wri
         return open_stream(join(directory_or_current(directory_options.artwork), filename));
     default: return nullptr;
     }
+}
+
+OsdFile *osd_fopen_rom(const char *game, const char *filename, unsigned int room) {
+    const char *name = effective_name(game, OSD_FILE_ROM);
+    if (!is_plain_file_name(name) || !is_plain_file_name(filename)) return nullptr;
+    return open_rom_or_sample(name, filename, OSD_FILE_ROM, room);
 }
 
 int osd_fread(OsdFile *file, void *buffer, int length) {
@@ -417,7 +430,8 @@ void osd_fclose(OsdFile *file) {
 }
 
 int osd_fsize(OsdFile *file) {
-    return file->kind == OSD_KIND_STREAM ? 0 : file->length;
+    // A length beyond int comes back as its bits, which the ROM loader's unsigned comparison reads whole.
+    return file->kind == OSD_KIND_STREAM ? 0 : int(file->full_length);
 }
 
 uint32_t osd_fcrc(OsdFile *file) {

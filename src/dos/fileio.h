@@ -28,6 +28,9 @@ struct OsdFile {
     int32_t length;
     int32_t kind;
     uint32_t crc;
+    // The whole file's length for kinds 1 and 2: more than `length` when only its first `length` bytes
+    // were wanted and loaded.
+    uint32_t full_length;
     // A stream opened for writing writes to a temporary name beside its target; closing renames it over
     // the target only when every write went through, so a failed save never leaves a half-written file.
     std::string write_target;

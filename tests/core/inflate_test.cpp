@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -239,6 +240,40 @@ TEST(Inflate, DecodesFromFileWithTheMemberBetweenOtherBytes) {
                       -1)
                 << delta;
         }
+        std::fclose(f);
+    }
+}
+
+// A reader with room for fewer bytes than the stream holds gets the stream's first bytes and nothing past
+// them, wherever the room ends: inside a stored block, a run of literals or a match, or at a block's end.
+TEST(Inflate, PrefixDecodingStopsAtTheRoomWhateverFollows) {
+    const Bytes data = make_data(200000, 11);
+    for (int level : {0, 1, 9}) {
+        const Bytes packed = zlib_deflate(data, level);
+        FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(packed.data(), 1, packed.size(), f);
+        for (size_t room : {size_t{0}, size_t{1}, size_t{4095}, size_t{65535}, size_t{65536}, size_t{131071},
+                            data.size() - 1, data.size()}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << " room " << room);
+            Bytes out(room + 8, 0xa5);
+            std::rewind(f);
+            ASSERT_EQ(inflate_prefix_from_file(f, static_cast<unsigned>(packed.size()), out.data(),
+                                               static_cast<unsigned>(room)),
+                      0);
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(room), data.begin()));
+            EXPECT_EQ(out[room], 0xa5) << "nothing is written past the room";
+        }
+        // A stream that ends before the room is full is as wrong as ever, and so is a broken one.
+        std::rewind(f);
+        Bytes out(data.size() + 1);
+        EXPECT_EQ(inflate_prefix_from_file(f, static_cast<unsigned>(packed.size()), out.data(),
+                                           static_cast<unsigned>(out.size())),
+                  -1);
+        std::rewind(f);
+        EXPECT_EQ(inflate_prefix_from_file(f, static_cast<unsigned>(packed.size() / 2), out.data(),
+                                           static_cast<unsigned>(data.size())),
+                  -1);
         std::fclose(f);
     }
 }

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "../zip_bomb.h"
 
 namespace {
 
@@ -332,6 +336,48 @@ TEST_F(ZipReader, NameMatching) {
     EXPECT_EQ(length, second.size());
     crc = 0x12345678;
     EXPECT_EQ(zip_find_checksum(zip.c_str(), "unknown", &length, &crc), -1);
+}
+
+// A reader with room for fewer bytes than a member holds gets its first bytes, its whole size and the
+// CRC-32 its directory gives; a member that claims 1.5 GiB from 1.5 MB is decoded only that far.
+TEST_F(ZipReader, MemberLargerThanTheRoomIsDecodedOnlyAsFarAsTheRoom) {
+    const Bytes data = make_bytes(100000, 9);
+    write_file(dir_ / "m/stored.bin", data);
+    write_file(dir_ / "m/deflated.bin", data);
+    python("with zipfile.ZipFile('a.zip', 'w') as z:\n"
+           "    z.write('m/stored.bin', 'stored.bin', zipfile.ZIP_STORED)\n"
+           "    z.write('m/deflated.bin', 'deflated.bin', zipfile.ZIP_DEFLATED)\n");
+    const std::string bomb = test_files::zip_bomb("huge.bin", 1536);
+    write_file(dir_ / "bomb.zip", Bytes(bomb.begin(), bomb.end()));
+    struct Case {
+        const char *zip, *member;
+        unsigned room;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"a.zip", "stored.bin", 4096, 100000},     {"a.zip", "deflated.bin", 4096, 100000},
+        {"a.zip", "deflated.bin", 99999, 100000},  {"a.zip", "deflated.bin", 100000, 100000},
+        {"a.zip", "stored.bin", 1u << 20, 100000}, {"bomb.zip", "huge.bin", 4096, 1536u << 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.member << " in " << c.room);
+        const auto start = std::chrono::steady_clock::now();
+        uint8_t *buffer = nullptr;
+        unsigned length = 0;
+        uint32_t crc = 0;
+        ASSERT_EQ(zip_load_file(path(c.zip).c_str(), c.member, &buffer, &length, c.room, &crc), 0);
+        EXPECT_EQ(length, c.size);
+        const size_t loaded = std::min<size_t>(c.room, c.size);
+        if (c.size == data.size()) {
+            EXPECT_TRUE(Bytes(buffer, buffer + loaded) == Bytes(data.begin(), data.begin() + long(loaded)));
+            EXPECT_EQ(crc, reference_crc(data));
+        } else {
+            EXPECT_TRUE(Bytes(buffer, buffer + loaded) == Bytes(loaded, 0));
+            EXPECT_EQ(crc, test_files::zip_bomb_crc(1536));
+        }
+        std::free(buffer);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    }
 }
 
 TEST_F(ZipReader, CacheKeepsTheTwoArchivesUsedLastAndHoldsNoFileOpen) {

@@ -1,13 +1,16 @@
 // The program end to end, as a user runs it: each case starts the built program in a fresh directory with
 // no display and standard input at its end, and compares what it writes and how it ends.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../file_helpers.h"
+#include "../zip_bomb.h"
 #include "crc_forge.h"
 #include "driver.h"
 #include "program_runner.h"
@@ -669,4 +672,39 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
         EXPECT_NE(test_files::read_file(dir / "zarv.cfg").find("[directory]"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir / "zarv.cfg.new"));
     }
+}
+
+// A zip member that claims 1.5 GiB (and holds them, as zeros, in 1.5 MB) in place of a 512 KiB program
+// ROM: the run reads no more of it than the ROM's room, says the length is wrong, and starts the game
+// within moments and within modest memory.
+TEST(ProgramRomLoading, ArchiveMemberFarLongerThanItsRomIsReadOnlyAsFarAsTheRom) {
+    ScratchDir dir;
+    RidheroSet set;
+    set.own_files = false;
+    set.make(dir);
+    write_file(dir / "ridhero/n046001a.378", std::string(0x10000, '\x11'));
+    write_file(dir / "ridhero/n046001a.478", std::string(0x10000, '\x22'));
+    write_file(dir / "ridhero.zip", test_files::zip_bomb("n046001a.038", 1536));
+    test_files::write_returning_user_settings(dir.path(), "ridhero");
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration to_game{};
+    program::Result r =
+        program::run_in(dir.path(), {"ridhero", "-olddrv"}, [&](pid_t pid, const std::string &out) {
+            for (int tries = 0; tries < 4000; tries++) {
+                if (test_files::read_file(out).find("Press return to continue") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            to_game = std::chrono::steady_clock::now() - start;
+            kill(pid, SIGTERM);
+        });
+    EXPECT_NE(r.out.find("n046001a.038 WRONG LENGTH (expected: 00080000 found: 60000000)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("WARNING: the game might not run correctly.\n"), std::string::npos);
+    EXPECT_EQ(r.signal, SIGTERM) << "the game had started: " << r.out << r.err;
+    EXPECT_LT(to_game, std::chrono::seconds(5));
+    // The whole member would take 1.5 GiB; the run as a whole stays far below that.
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 400L * 1024) << "kilobytes at most";
 }
