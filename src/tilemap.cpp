@@ -169,14 +169,23 @@ constexpr auto byte_masks = [] {
     return t;
 }();
 
-// Copies the pixels of one mask row's run [x0, x1) whose bits are 1, eight at a time. Partial bytes at
-// the ends are cut to the run, so nothing outside the window is ever written.
+// Copies the pixels of one mask row's run [x0, x1) whose bits are 1. The mask bytes that lie wholly inside
+// the run go eight pixels at a time; a byte cut by an end of the run goes pixel by pixel, so that nothing
+// outside the run is read or written: the run is inside the window, and a destination of 64 pixels or
+// less has no margin beyond its pixels.
 inline void copy_masked_row(uint8_t *dst, const uint8_t *src, const uint8_t *mask, int x0, int x1) {
-    const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
-    for (int b = b0; b <= b1; b++) {
-        unsigned bits = mask[b];
-        if (b == b0) bits &= 0xffu >> (x0 & 7);
-        if (b == b1) bits &= (0xffu << (7 - ((x1 - 1) & 7))) & 0xffu;
+    auto pixels = [&](int from, int to) {
+        for (int px = from; px < to; px++)
+            if (mask[px >> 3] & (0x80u >> (px & 7))) dst[px] = src[px];
+    };
+    int first = x0 >> 3, end = x1 >> 3; // the whole bytes [first, end)
+    if (x0 & 7) {
+        pixels(x0, std::min(x1, (first + 1) * 8));
+        first++;
+    }
+    if ((x1 & 7) && end >= first) pixels(std::max(x0, end * 8), x1);
+    for (int b = first; b < end; b++) {
+        const unsigned bits = mask[b];
         if (bits == 0) continue;
         uint8_t *d = dst + b * 8;
         const uint8_t *s = src + b * 8;

@@ -494,6 +494,25 @@ TEST_F(TilemapTest, MaskedDrawingStaysInsideTheClipAndTheDestination) {
     EXPECT_GT(inside, 0);
 }
 
+// Screens of 64 pixels or less have no margin round them: the masked copy's partial mask bytes at the
+// window's edges must touch only the pixels inside (the sanitizer build reports any byte beyond). Every
+// width and row scroll gives the model's picture.
+TEST_F(TilemapTest, MaskedDrawingOfNarrowScreensKeepsToTheirPixels) {
+    const int widths[] = {8, 13, 16, 40, 63, 64, 65, 72};
+    const int scrolls[] = {-3, 0, 5, -11, 7, 131};
+    for (int w : widths)
+        for (int scroll : scrolls) {
+            SCOPED_TRACE("width " + std::to_string(w) + ", row scroll " + std::to_string(scroll));
+            machine(0, w, 16, {0, w - 1, 0, 15}, 8);
+            CachedTilemap *tm = layer(TILEMAP_KIND_TRANSPARENT, 16, 4);
+            ASSERT_NE(tm, nullptr);
+            set_scroll(tm, {{scroll}, {}});
+            fill(screen, BACKGROUND);
+            frame(tm);
+            expect_model({{scroll}, {}}, TILEMAP_KIND_TRANSPARENT, 0, "narrow screen");
+        }
+}
+
 TEST_F(TilemapTest, MaskTypesFollowThePensATileUses) {
     struct Case {
         int kind;
