@@ -47,6 +47,7 @@ class NeogeoMap : public ::testing::Test {
         irq2_enabled = irq2_every_frame = 0;
         animation_speed = 4;
         sound_command_pending = 0;
+        sound_reply = 0; // no reset clears it; another test may have left a reply
         sram_locked = 0;
         ASSERT_EQ(machine_.init(0), 1);
         idle_ports_ = std::make_unique<IdleInputPorts>(neogeo_input_ports);
