@@ -304,6 +304,7 @@ TEST_F(InputRecording, PlaybackReplacesThePortsAndAnEarlyEndLeavesTheLiveInputs)
         take += be16(uint16_t(p));
     take += be16(0xabcd) + "\x01"; // the next update finds one value and a stray byte
     write_file(dir_ / "take.inp", take);
+    input_settings_load(); // as every run starts: an earlier run's ended playback is forgotten
     input_playback_file = osd_fopen("take", nullptr, OSD_FILE_INPUT_LOG, 0);
     ASSERT_NE(input_playback_file, nullptr);
     test_files::ConsoleCapture console;
