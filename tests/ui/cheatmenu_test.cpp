@@ -284,7 +284,8 @@ TEST(CheatToggle, F5HoldsAndReleasesTheCartridgesFrameCounter) {
     FakeInputHost keyboard;
     std::map<int, int> low;
     std::map<int, bool> enabled;
-    const FixtureResult r = run_cartridge(60, [&](int frame) {
+    // The run goes on until the notice of the second press is over, so that no notice outlives it.
+    const FixtureResult r = run_cartridge(80, [&](int frame) {
         keyboard.keys[KEY_F5] = frame == 19 || frame == 39; // held during frames 20 and 40
         if (frame == START_FRAME) {
             active_cheats_count = 1;
@@ -295,7 +296,7 @@ TEST(CheatToggle, F5HoldsAndReleasesTheCartridgesFrameCounter) {
         enabled[frame] = cheats_enabled;
     });
     ASSERT_EQ(r.status, 0);
-    for (int f = START_FRAME + 1; f < 60; f++) {
+    for (int f = START_FRAME + 1; f < 80; f++) {
         SCOPED_TRACE(f);
         // The frame's cheats act before its keys are read.
         EXPECT_EQ(enabled[f], f < 20 || f >= 40);
