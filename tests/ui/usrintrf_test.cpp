@@ -228,7 +228,10 @@ TEST_F(UserInterface, MenuListsAnalogCalibrationAndCheatItemsOnlyWhenTheGameAndS
     ui_setup_menu_build();
     EXPECT_TRUE(has_item("Calibrate Joysticks"));
     input_close();
+    // Closing the input keeps the joystick; only opening without one forgets it, as the next test needs.
     input_options.joystick_type = 0;
+    ASSERT_EQ(input_open(), 0);
+    input_close();
 }
 
 TEST_F(UserInterface, ShiftedStateKeysChangeTheSlotWithinItsLimitsAndShowItForNineFrames) {
