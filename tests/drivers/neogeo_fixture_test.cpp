@@ -464,15 +464,22 @@ TEST_F(NeogeoFixture, GameInformationShowsItsClosingLineOnTheShownFrame) {
 namespace {
 
 // The cheat menu's memory watch screen, reached as the user does, waits for each key on a frame that shows
-// what it drew: its watch line, one pixel further right after each L, and every other screen of the way
-// (the menu, the watch help) as drawn.
+// what it drew: its watch line, one pixel further right after each L. So do the other screens of the way
+// (the menu, the watch help, the cheat list, the restore message), whose every key wait shows the screen
+// as drawn.
 TEST_F(DemoCheats, WatchScreenShowsItsLineMovingOnTheShownFrame) {
     ScriptedKeyboard keyboard; // before the run: the run's start-up key forwards to it
-    keyboard.base.key_queue = {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, // "Memory Watch"
-                               KEY_L,    KEY_L,    KEY_F10,  KEY_ESC,  KEY_ESC,  KEY_ESC};
+    keyboard.base.key_queue = {
+        KEY_DOWN,  KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, // "Memory Watch"
+        KEY_L,     KEY_L,    KEY_F10,  KEY_ESC,  KEY_ESC,             // two steps right, its help, back
+        KEY_UP,    KEY_UP,   KEY_UP,   KEY_UP,   KEY_UP,   KEY_ENTER, // the cheat list
+        KEY_ESC,   KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, // "Restore Previous Results"
+        KEY_SPACE, KEY_ESC};
+    const size_t keys = keyboard.base.key_queue.size();
     constexpr int X = 240, Y = 120; // UI position of the watch line, right of every other text there
     std::vector<int> line_x;
     std::vector<std::string> differences;
+    bool restore_shown = false;
     FixtureRunner runner(dir_.string());
     const FixtureResult r = run_demo(runner, 2, [&](int frame) {
         if (frame != 1) return;
@@ -489,17 +496,20 @@ TEST_F(DemoCheats, WatchScreenShowsItsLineMovingOnTheShownFrame) {
             line_x.push_back(left);
             std::string why;
             differences.push_back(f.shows_bitmap(why) ? "" : why);
+            int tx, ty;
+            if (line_x.size() == 24) restore_shown = f.find("Restoration Unsuccessful :(", tx, ty);
         };
         cheat_main_menu();
         keyboard.before_read = nullptr;
     });
     ASSERT_EQ(r.status, 0);
-    ASSERT_EQ(line_x.size(), 12u);
+    ASSERT_EQ(line_x.size(), keys) << "every key was read by the screens it was meant for";
     // Reads 6 to 8 are the watch screen's before each L and before F10, read 10 its last.
     EXPECT_EQ(line_x[6], X);
     EXPECT_EQ(line_x[7], X + 1);
     EXPECT_EQ(line_x[8], X + 2);
     EXPECT_EQ(line_x[10], X + 2);
+    EXPECT_TRUE(restore_shown) << "read 23 waits on the restore message (no search was made)";
     for (size_t i = 0; i < differences.size(); i++)
         EXPECT_EQ(differences[i], "") << "read " << i;
 }
