@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "dos/fileio.h"
@@ -40,9 +44,14 @@ struct OptionContext {
     int argc = 0;
     char **argv = nullptr;
     std::string game_section;
+    // The command-line words that a getter took as its value: they are never switches themselves.
+    std::vector<bool> taken_as_value;
 };
 
 OptionContext context;
+
+// The configuration file as the messages about its values name it.
+std::string config_file_name = "zarv.cfg";
 
 // Text options outlive the library's copy of the file, whose strings move when a key is rewritten.
 std::string savepath_text = "sta";
@@ -61,26 +70,36 @@ bool word_names(const char *word, const char *prefix, const char *key, const cha
     return word_is(word, prefix, key) || word_is(word, prefix, short_key);
 }
 
-int parse_bool(const char *text) {
-    if (strcasecmp(text, "no") == 0) return 0;
-    if (strcasecmp(text, "yes") == 0) return 1;
-    if (strcasecmp(text, "auto") == 0) return -1;
-    return int(std::strtol(text, nullptr, 10));
-}
-
 const char *bool_text(int value) {
     return value == 0 ? "no" : value < 0 ? "auto" : "yes";
+}
+
+void mark_taken_as_value(int i) {
+    if (i < int(context.taken_as_value.size())) context.taken_as_value[i] = true;
+}
+
+// Calls `found` (word index of "-key", its value or NULL at the end of the line) for each "-key" or
+// "-short_key" on the command line, in order; the value word is consumed.
+template <typename Found> void walk_value_switches(const char *key, const char *short_key, Found found) {
+    for (int i = 1; i < context.argc; i++) {
+        const char *word = context.argv[i];
+        if (word[0] != '-' || !word_names(word + 1, "", key, short_key)) continue;
+        if (i + 1 < context.argc) {
+            mark_taken_as_value(i + 1);
+            found(i, context.argv[i + 1]);
+            i++;
+        } else {
+            found(i, nullptr);
+        }
+    }
 }
 
 // The value word that follows "-key" on the command line, the last one on the line winning.
 const char *command_line_value(const char *key, const char *short_key) {
     const char *value = nullptr;
-    for (int i = 1; i < context.argc; i++) {
-        const char *word = context.argv[i];
-        if (word[0] == '-' && word_names(word + 1, "", key, short_key) && i + 1 < context.argc) {
-            value = context.argv[++i];
-        }
-    }
+    walk_value_switches(key, short_key, [&](int, const char *word) {
+        if (word != nullptr) value = word;
+    });
     return value;
 }
 
@@ -94,73 +113,175 @@ std::string text_option(const char *section, const char *key, const char *short_
     return config_get_string(section, key, short_key, def);
 }
 
+// --- Numbers and yes/no values ---
+
+enum class NumberKind { BOOL, INT, FLOAT };
+
+// Keys whose values make sense only in part of their type's range.
+struct NumberRange {
+    const char *key;
+    double low, high;
+    bool low_refused;  // only values above `low`
+    bool zero_allowed; // 0 stands outside the range for "off"
+    const char *text;  // the range as the messages give it
+};
+
+constexpr NumberRange NUMBER_RANGES[] = {
+    // MHz: the main CPU's clock in Hz is an int, and a CPU without a clock never runs.
+    {"clock", 1, 2147, false, false, "1 to 2147"},
+    // Below 1000 Hz the sound chip's frequency and envelope steps outgrow their integers; the audio device
+    // takes a 16-bit rate. 0 plays no sound.
+    {"samplerate", 1000, 65535, false, true, "0 for no sound, or 1000 to 65535"},
+    // Colours are raised to the power 1 / gamma.
+    {"gamma", 0, FLT_MAX, true, false, "above 0"},
+};
+
+const NumberRange *range_of(const char *key) {
+    for (const NumberRange &range : NUMBER_RANGES)
+        if (std::strcmp(range.key, key) == 0) return &range;
+    return nullptr;
+}
+
+bool in_range(const char *key, NumberKind kind, double value) {
+    if (kind != NumberKind::FLOAT && (value < INT_MIN || value > INT_MAX)) return false;
+    const NumberRange *range = range_of(key);
+    if (range == nullptr || (range->zero_allowed && value == 0)) return true;
+    if (value < range->low || (range->low_refused && value == range->low)) return false;
+    return value <= range->high;
+}
+
+enum class Reading { MISSING, TAKEN, NO_VALUE, NOT_A_NUMBER, OUT_OF_RANGE };
+
+// One place's text for a numeric key. The file's integers may be written in hex, as the library reads
+// them; the command line's are decimal.
+Reading read_number(const char *text, NumberKind kind, bool from_file, const char *key, double *value) {
+    if (from_file && (text[0] == '\0' || std::strcmp(text, MISSING_TEXT) == 0)) return Reading::MISSING;
+    if (kind == NumberKind::BOOL) {
+        for (int v : {0, 1, -1}) {
+            if (strcasecmp(text, bool_text(v)) == 0) {
+                *value = v;
+                return Reading::TAKEN;
+            }
+        }
+    }
+    char *end = nullptr;
+    errno = 0;
+    double v = kind == NumberKind::FLOAT
+                   ? std::strtod(text, &end)
+                   : double(std::strtoll(text, &end, kind == NumberKind::INT && from_file ? 0 : 10));
+    bool overflow = errno == ERANGE;
+    while (end != text && std::isspace(static_cast<unsigned char>(*end)))
+        end++;
+    if (end == text || *end != '\0' || std::isnan(v)) return Reading::NOT_A_NUMBER;
+    if (kind == NumberKind::FLOAT && std::fabs(v) > FLT_MAX) v = std::copysign(HUGE_VAL, v);
+    if (from_file && kind == NumberKind::INT && v == MISSING_INT) return Reading::MISSING;
+    if (from_file && kind == NumberKind::FLOAT && float(v) == MISSING_FLOAT) return Reading::MISSING;
+    if ((overflow && kind != NumberKind::FLOAT) || !in_range(key, kind, v)) return Reading::OUT_OF_RANGE;
+    *value = kind == NumberKind::FLOAT ? double(float(v)) : v;
+    return Reading::TAKEN;
+}
+
+std::string number_text(NumberKind kind, double value) {
+    if (kind == NumberKind::BOOL) return bool_text(int(value));
+    char text[64];
+    std::snprintf(text, sizeof text, kind == NumberKind::INT ? "%.0f" : "%g", value);
+    return text;
+}
+
+struct Refusal {
+    std::string where; // "zarv.cfg: key", "zarv.cfg [game]: key" or the switch as typed
+    std::string text;
+    Reading why;
+};
+
+void report_refusal(const Refusal &r, const char *key, NumberKind kind, double used) {
+    const std::string using_text = number_text(kind, used);
+    if (r.why == Reading::NO_VALUE) {
+        std::printf("%s: no value follows, using %s\n", r.where.c_str(), using_text.c_str());
+    } else if (r.why == Reading::NOT_A_NUMBER) {
+        std::printf("%s: \"%s\" is not %s, using %s\n", r.where.c_str(), r.text.c_str(),
+                    kind == NumberKind::BOOL ? "yes, no, auto or a number" : "a number", using_text.c_str());
+    } else {
+        const NumberRange *range = range_of(key);
+        std::printf("%s: %s is out of range (%s), using %s\n", r.where.c_str(), r.text.c_str(),
+                    range != nullptr ? range->text : "-2147483648 to 2147483647", using_text.c_str());
+    }
+}
+
+void write_default(const char *section, const char *key, NumberKind kind, double def) {
+    if (kind == NumberKind::BOOL)
+        set_config_string(section, key, bool_text(int(def)));
+    else if (kind == NumberKind::INT)
+        set_config_int(section, key, int(def));
+    else
+        set_config_float(section, key, float(def));
+}
+
+// The one getter behind the bool, integer and float getters. A value that is no number of the kind, or
+// outside its key's range, counts as not given; each such value gets a console line with the value that
+// is used in the end.
+double get_number(const char *section, const char *key, const char *short_key, NumberKind kind, double def) {
+    double value = def;
+    std::vector<Refusal> refused;
+    auto take = [&](const std::string &where, const char *text, bool from_file) {
+        Reading reading = read_number(text, kind, from_file, key, &value);
+        if (reading == Reading::NOT_A_NUMBER || reading == Reading::OUT_OF_RANGE)
+            refused.push_back({where, text, reading});
+        return reading;
+    };
+    if (!ignore_config) {
+        const char *text = get_config_string(section, key, MISSING_TEXT);
+        if (take(config_file_name + ": " + key, text, true) == Reading::MISSING)
+            write_default(section, key, kind, def);
+        if (has_game_section()) {
+            const char *game = context.game_section.c_str();
+            take(config_file_name + " [" + game + "]: " + key, get_config_string(game, key, MISSING_TEXT),
+                 true);
+        }
+    }
+    if (kind == NumberKind::BOOL) {
+        for (int i = 1; i < context.argc; i++) {
+            const char *word = context.argv[i];
+            if (word[0] != '-') continue;
+            if (word_names(word + 1, "", key, short_key))
+                value = 1;
+            else if (word_names(word + 1, "no", key, short_key))
+                value = 0;
+            else if (word_names(word + 1, "auto", key, short_key))
+                value = -1;
+        }
+    } else {
+        walk_value_switches(key, short_key, [&](int i, const char *word) {
+            if (word != nullptr)
+                take(context.argv[i], word, false);
+            else
+                refused.push_back({context.argv[i], "", Reading::NO_VALUE});
+        });
+    }
+    for (const Refusal &r : refused)
+        report_refusal(r, key, kind, value);
+    return value;
+}
+
 } // namespace
 
 void set_option_context(int argc, char **argv, const char *game_name) {
     context.argc = argc;
     context.argv = argv;
     context.game_section = game_name != nullptr ? game_name : "";
+    context.taken_as_value.assign(size_t(std::max(argc, 0)), false);
 }
 
 int config_get_bool(const char *section, const char *key, const char *short_key, int def) {
-    int value = def;
-    if (!ignore_config) {
-        const char *text = get_config_string(section, key, MISSING_TEXT);
-        if (std::strcmp(text, MISSING_TEXT) == 0)
-            set_config_string(section, key, bool_text(def));
-        else
-            value = parse_bool(text);
-        if (has_game_section()) {
-            text = get_config_string(context.game_section.c_str(), key, MISSING_TEXT);
-            if (std::strcmp(text, MISSING_TEXT) != 0) value = parse_bool(text);
-        }
-    }
-    for (int i = 1; i < context.argc; i++) {
-        const char *word = context.argv[i];
-        if (word[0] != '-') continue;
-        if (word_names(word + 1, "", key, short_key))
-            value = 1;
-        else if (word_names(word + 1, "no", key, short_key))
-            value = 0;
-        else if (word_names(word + 1, "auto", key, short_key))
-            value = -1;
-    }
-    return value;
+    return int(get_number(section, key, short_key, NumberKind::BOOL, def));
 }
-
-namespace {
-
-// The file half of the number getters: the key's own section (where a missing key gets the default),
-// then the game's section.
-template <typename T>
-T number_from_file(const char *section, const char *key, T def, T missing,
-                   T (*get)(const char *, const char *, T), void (*set)(const char *, const char *, T)) {
-    T value = def;
-    if (ignore_config) return value;
-    T found = get(section, key, missing);
-    if (found == missing)
-        set(section, key, def);
-    else
-        value = found;
-    if (has_game_section()) {
-        found = get(context.game_section.c_str(), key, missing);
-        if (found != missing) value = found;
-    }
-    return value;
-}
-
-} // namespace
 
 int config_get_int(const char *section, const char *key, const char *short_key, int def) {
-    int value = number_from_file(section, key, def, MISSING_INT, get_config_int, set_config_int);
-    if (const char *word = command_line_value(key, short_key)) value = int(std::strtol(word, nullptr, 10));
-    return value;
+    return int(get_number(section, key, short_key, NumberKind::INT, def));
 }
 
 float config_get_float(const char *section, const char *key, const char *short_key, float def) {
-    float value = number_from_file(section, key, def, MISSING_FLOAT, get_config_float, set_config_float);
-    if (const char *word = command_line_value(key, short_key)) value = std::strtof(word, nullptr);
-    return value;
+    return float(get_number(section, key, short_key, NumberKind::FLOAT, def));
 }
 
 const char *config_get_string(const char *section, const char *key, const char *short_key, const char *def) {
@@ -264,16 +385,17 @@ int stretch_mode(const std::string &text) {
     return 0;
 }
 
-// "-640x480" on the command line overrides the resolution key; the values of the three options that may
-// be negative numbers are not resolutions.
+// "-640x480" on the command line overrides the resolution key. A word that is an option's value (as
+// "-3" in "-frameskip -3") or a recording's or set's name is no switch.
 std::string resolution_switch(int argc, char **argv, std::string resolution) {
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
-        if (word[0] != '-' || !std::isdigit(static_cast<unsigned char>(word[1]))) continue;
-        const char *before = argv[i - 1];
-        if (i > 1 && (strcasecmp(before, "-skiplines") == 0 || strcasecmp(before, "-skipcolumns") == 0 ||
-                      strcasecmp(before, "-volume") == 0))
+        if (switch_takes_a_name(word)) {
+            i++;
             continue;
+        }
+        if (word[0] != '-' || !std::isdigit(static_cast<unsigned char>(word[1]))) continue;
+        if (i < int(context.taken_as_value.size()) && context.taken_as_value[i]) continue;
         resolution = word + 1;
     }
     return resolution;
@@ -290,6 +412,11 @@ void split_resolution(const std::string &resolution, int *width, int *height) {
 }
 
 } // namespace
+
+bool switch_takes_a_name(const char *word) {
+    return strcasecmp(word, "-playback") == 0 || strcasecmp(word, "-record") == 0 ||
+           strcasecmp(word, "-romdir") == 0;
+}
 
 void read_search_paths(int argc, char **argv, int game_index) {
     set_option_context(argc, argv, game_section_name(game_index));
@@ -542,6 +669,7 @@ int select_config_file(const char *path) {
     static bool exit_hook_installed = false;
     save_config_file();
     config_path = resolve_name_case(path);
+    config_file_name = std::filesystem::path(config_path).filename().string();
     config_temp = config_path + ".new";
     std::remove(config_temp.c_str());
 

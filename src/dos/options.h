@@ -81,6 +81,10 @@ const char *config_get_string(const char *section, const char *key, const char *
 // The command line and the game whose section the getters consult (NULL: no game section).
 void set_option_context(int argc, char **argv, const char *game_name);
 
+// The switches of the program's entry whose next word is a name (a recording's, or the set's that
+// "-romdir" gives) rather than an option or the game.
+bool switch_takes_a_name(const char *word);
+
 void read_options(int argc, char **argv, int game_index);
 void read_search_paths(int argc, char **argv, int game_index);
 void read_input_log_directory();

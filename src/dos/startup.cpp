@@ -47,12 +47,6 @@ int find_exact_name(const char *word) {
     return -1;
 }
 
-// The entry's own switches whose next word is a name: a recording's or the one "-romdir" gives.
-bool takes_a_name(const char *word) {
-    return strcasecmp(word, "-playback") == 0 || strcasecmp(word, "-record") == 0 ||
-           strcasecmp(word, "-romdir") == 0;
-}
-
 // The name after the last `switch_word` that has one, or NULL; sets `unnamed` when the line ends right
 // after such a word.
 const char *last_name_after(int argc, char **argv, const char *switch_word, bool *unnamed = nullptr) {
@@ -192,7 +186,7 @@ int game_of_recording(int argc, char **argv, const char *playback, const std::st
 const char *game_word(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         if (argv[i][0] != '-') return argv[i];
-        if (takes_a_name(argv[i])) i++;
+        if (switch_takes_a_name(argv[i])) i++;
     }
     return nullptr;
 }

@@ -211,13 +211,30 @@ TEST_F(Options, PrecedenceIsDefaultThenOwnSectionThenGameSectionThenCommandLine)
          "8",
          "8"},
         {"int -777 is missing", INT, "depth", nullptr, "16", "[config]\ndepth = -777\n", {}, "16", "16"},
-        {"int garbage reads 0", INT, "depth", nullptr, "16", "[config]\ndepth = deep\n", {}, "0", "deep"},
+        {"int garbage is refused", INT, "depth", nullptr, "16", "[config]\ndepth = deep\n", {}, "16", "deep"},
+        {"int garbage in the game section is refused",
+         INT,
+         "depth",
+         nullptr,
+         "16",
+         "[config]\ndepth = 8\n[mygame]\ndepth = deep\n",
+         {},
+         "8",
+         "8"},
         {"int short key", INT, "samplerate", "sr", "22050", "", {"-sr", "11025"}, "11025", "22050"},
         {"bool default", BOOL, "scanlines", nullptr, "1", "", {}, "1", "yes"},
         {"bool no", BOOL, "scanlines", nullptr, "1", "[config]\nscanlines = NO\n", {}, "0", "NO"},
         {"bool game auto", BOOL, "scanlines", nullptr, "1", "[mygame]\nscanlines = auto\n", {}, "-1", "yes"},
         {"bool number", BOOL, "scanlines", nullptr, "1", "[config]\nscanlines = 7\n", {}, "7", "7"},
-        {"bool garbage", BOOL, "scanlines", nullptr, "1", "[config]\nscanlines = maybe\n", {}, "0", "maybe"},
+        {"bool garbage is refused",
+         BOOL,
+         "scanlines",
+         nullptr,
+         "1",
+         "[config]\nscanlines = maybe\n",
+         {},
+         "1",
+         "maybe"},
         {"bool -no", BOOL, "scanlines", nullptr, "1", "", {"-noscanlines"}, "0", "yes"},
         {"bool -auto",
          BOOL,
@@ -383,6 +400,23 @@ TEST_F(Options, DerivedValues) {
              EXPECT_EQ(display_options.gfx_width, 640);
              EXPECT_EQ(display_options.gfx_height, 480);
          }},
+        {"option values are no resolutions",
+         "",
+         {"-frameskip", "-3", "-fs", "-4", "-record", "-5", "-cheatfile", "-6", "-skipcolumns", "-7"},
+         [] {
+             EXPECT_EQ(display_options.gfx_width, 0);
+             EXPECT_EQ(display_options.gfx_height, 0);
+             EXPECT_EQ(display_options.frameskip, -4);
+             EXPECT_EQ(directory_options.cheatfile, "-6");
+             EXPECT_EQ(display_options.skipcolumns, -7);
+         }},
+        {"a resolution after an option's value",
+         "",
+         {"-skiplines", "-8", "-640x480"},
+         [] {
+             EXPECT_EQ(display_options.skiplines, -8);
+             EXPECT_EQ(display_options.gfx_width, 640);
+         }},
         {"-800",
          "[config]\nresolution = 1024x768\n",
          {"-800"},
@@ -469,6 +503,114 @@ TEST_F(Options, DerivedValues) {
     }
 }
 
+// A value that is no number of its kind, or one outside the range where its key works, is not taken: one
+// console line names the option, the value refused and the value used.
+TEST_F(Options, RefusedValuesGetOneConsoleLineAndLeaveTheValueOtherwiseInForce) {
+    struct Case {
+        const char *file;
+        std::vector<std::string> words;
+        std::string console;
+        std::function<void()> check;
+    };
+    auto samplerate_is = [](int rate) { return [rate] { EXPECT_EQ(game_options.samplerate, rate); }; };
+    auto clock_is = [](int clock) { return [clock] { EXPECT_EQ(neogeo_options.clock, clock); }; };
+    auto gamma_is = [](float gamma) { return [gamma] { EXPECT_FLOAT_EQ(display_options.gamma, gamma); }; };
+    const Case cases[] = {
+        {"", {}, "", clock_is(12)},
+        {"[config]\nsamplerate = banana\n",
+         {},
+         "zarv.cfg: samplerate: \"banana\" is not a number, using 22050\n",
+         samplerate_is(22050)},
+        {"[config]\nscanlines = maybe\n",
+         {},
+         "zarv.cfg: scanlines: \"maybe\" is not yes, no, auto or a number, using yes\n",
+         [] { EXPECT_EQ(display_options.scanlines, 1); }},
+        {"[config]\nclock = 5000\n",
+         {},
+         "zarv.cfg: clock: 5000 is out of range (1 to 2147), using 12\n",
+         clock_is(12)},
+        {"", {"-clock", "2148"}, "-clock: 2148 is out of range (1 to 2147), using 12\n", clock_is(12)},
+        {"", {"-clock", "2147"}, "", clock_is(2147)},
+        {"", {"-clock", "1"}, "", clock_is(1)},
+        {"[config]\nclock = 24\n",
+         {"-clock", "0"},
+         "-clock: 0 is out of range (1 to 2147), using 24\n",
+         clock_is(24)},
+        {"",
+         {"-samplerate", "1"},
+         "-samplerate: 1 is out of range (0 for no sound, or 1000 to 65535), using 22050\n",
+         samplerate_is(22050)},
+        {"",
+         {"-sr", "65536"},
+         "-sr: 65536 is out of range (0 for no sound, or 1000 to 65535), using 22050\n",
+         samplerate_is(22050)},
+        {"", {"-sr", "0"}, "", samplerate_is(0)},
+        {"", {"-sr", "1000"}, "", samplerate_is(1000)},
+        {"[config]\nsamplerate = 44100\n",
+         {"-sr", "fast"},
+         "-sr: \"fast\" is not a number, using 44100\n",
+         samplerate_is(44100)},
+        // The line gives the value used in the end.
+        {"[config]\nsamplerate = banana\n",
+         {"-sr", "11025"},
+         "zarv.cfg: samplerate: \"banana\" is not a number, using 11025\n",
+         samplerate_is(11025)},
+        {"", {"-gamma", "0"}, "-gamma: 0 is out of range (above 0), using 1.2\n", gamma_is(1.2f)},
+        {"", {"-gamma", "-1"}, "-gamma: -1 is out of range (above 0), using 1.2\n", gamma_is(1.2f)},
+        {"", {"-gamma", "0.01"}, "", gamma_is(0.01f)},
+        {"[config]\ngamma = 1e40\n",
+         {},
+         "zarv.cfg: gamma: 1e40 is out of range (above 0), using 1.2\n",
+         gamma_is(1.2f)},
+        {"[config]\ngamma = nan\n",
+         {},
+         "zarv.cfg: gamma: \"nan\" is not a number, using 1.2\n",
+         gamma_is(1.2f)},
+        {"[config]\ndepth = 8\n",
+         {"-depth"},
+         "-depth: no value follows, using 8\n",
+         [] { EXPECT_EQ(display_options.depth, 8); }},
+        {"[config]\nvolume = 99999999999\n",
+         {},
+         "zarv.cfg: volume: 99999999999 is out of range (-2147483648 to 2147483647), using 0\n",
+         [] { EXPECT_EQ(sound_options.volume, 0); }},
+        {"[config]\nvsync = 99999999999\n",
+         {},
+         "zarv.cfg: vsync: 99999999999 is out of range (-2147483648 to 2147483647), using no\n",
+         [] { EXPECT_EQ(display_options.vsync, 0); }},
+        {"[config]\nbeam = 2.5x\n",
+         {},
+         "zarv.cfg: beam: \"2.5x\" is not a number, using 1\n",
+         [] { EXPECT_EQ(game_options.beam, 0x10000); }},
+        // The library's own forms stay good: hex integers, numbers for yes/no, blanks around a value.
+        {"[config]\nscanlines = 0\ndepth = 0x10\nvolume =  -12 \n",
+         {},
+         "",
+         [] {
+             EXPECT_EQ(display_options.scanlines, 0);
+             EXPECT_EQ(display_options.depth, 16);
+             EXPECT_EQ(sound_options.volume, -12);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + testing::PrintToString(c.words));
+        ScratchDir case_dir;
+        path = case_dir / "zarv.cfg";
+        use_config(c.file);
+        CommandLine line(c.words);
+        ConsoleCapture console;
+        read_options(line.argc(), line.argv(), -1);
+        EXPECT_EQ(console.out(), c.console);
+        c.check();
+        // The user's value stays in the file for the user to mend.
+        if (c.file[0] != '\0') {
+            std::string first_line = std::string(c.file).substr(std::strlen("[config]\n"));
+            first_line.resize(first_line.find('\n') + 1);
+            EXPECT_NE(saved().find(first_line), std::string::npos) << first_line;
+        }
+    }
+}
+
 TEST_F(Options, InvalidTextsAreLogged) {
     ScratchDir log_dir;
     error_log = std::fopen((log_dir / "error.log").c_str(), "w");
@@ -519,8 +661,9 @@ TEST_F(Options, BadContentsGiveClearValuesAndNoCrash) {
     use_config(text.c_str());
     CommandLine line({"-depth"});
     read_options(line.argc(), line.argv(), -1);
-    EXPECT_EQ(display_options.depth, 0);
-    EXPECT_EQ(display_options.scanlines, 0);
+    EXPECT_EQ(display_options.depth, 16);
+    EXPECT_EQ(display_options.scanlines, 1);
+    EXPECT_FLOAT_EQ(display_options.gamma, 1.2f);
     EXPECT_EQ(game_options.beam, 0x10000);
     EXPECT_EQ(game_options.flicker, 0);
     EXPECT_EQ(input_options.joystick_type, 0);
@@ -560,7 +703,8 @@ TEST_F(Options, FileThatIsNotUtf8IsReadButNeverRewritten) {
 
 TEST_F(Options, LongLineWithNonAsciiCharactersIsReadButNeverRewritten) {
     // The library overruns its line buffer when a multi-byte character straddles its 256th byte.
-    const std::string text = "# " + std::string(252, 'x') + "\xc3\xa9\xc3\xa9 end\n[config]\ndepth = 8\n# caf\xc3\xa9\n";
+    const std::string text =
+        "# " + std::string(252, 'x') + "\xc3\xa9\xc3\xa9 end\n[config]\ndepth = 8\n# caf\xc3\xa9\n";
     write_file(path, text);
     {
         ConsoleCapture console;

@@ -431,6 +431,46 @@ TEST(ProgramOptions, UnknownValueIsLoggedToAFreshErrorLog) {
     EXPECT_NE(log.find("gamepadx is not a valid entry for a joystick\n"), std::string::npos) << log;
 }
 
+// Values that once stopped every run (or overflowed on the way to the sound chip or the screen): the test
+// cartridge runs with each until it is terminated, after one line about the value.
+TEST(ProgramOptions, RunGoesOnAfterARefusedValue) {
+    struct Case {
+        std::string config;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", {"-frameskip", "-3"}, ""},
+        {"[config]\nclock = 5000\n", {}, "zarv.cfg: clock: 5000 is out of range (1 to 2147), using 12\n"},
+        {"",
+         {"-samplerate", "1"},
+         "-samplerate: 1 is out of range (0 for no sound, or 1000 to 65535), using 22050\n"},
+        {"", {"-gamma", "0", "-depth", "16"}, "-gamma: 0 is out of range (above 0), using 1.2\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.config + testing::PrintToString(c.args));
+        ScratchDir dir;
+        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+        test_files::write_returning_user_settings(dir.path(), "ttbb");
+        if (!c.config.empty()) write_file(dir / "zarv.cfg", c.config);
+        std::vector<std::string> args{"ttbb"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        program::Result r = program::run_in(dir.path(), args, [&](pid_t pid, const std::string &out) {
+            for (int tries = 0; tries < 2000; tries++) {
+                if (test_files::read_file(out).find("loading ") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            kill(pid, SIGTERM);
+        });
+        EXPECT_EQ(r.signal, SIGTERM) << "the run was still going\n" << r.out;
+        EXPECT_EQ(r.out.find("Please specify"), std::string::npos) << r.out;
+        // The options are read once the game is chosen, before its combos.
+        EXPECT_NE(r.out.find("Game name : ttbb\n" + c.line + "Combos loaded"), std::string::npos) << r.out;
+    }
+}
+
 TEST(ProgramOptions, NoGameToWorkOn) {
     struct Case {
         std::vector<std::string> args;
