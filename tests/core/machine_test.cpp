@@ -13,6 +13,8 @@
 #include "../ui/scripted_keyboard.h"
 #include "dos/host/audiokit.h"
 #include "dos/options.h"
+#include "dos/video.h"
+#include "drawgfx.h"
 #include "fake_cpu.h"
 #include "inptport.h"
 #include "log_capture.h"
@@ -135,13 +137,19 @@ TEST_F(MachineTest, OrientationOptionsApplyInOrder) {
     }
 }
 
-TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
+// Graphics of one 8x8 element, decoded from region 0 when the display opens.
+const GfxPlaneLayout one_tile = {8, 8, 1, 1, {0}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 8, 16, 24, 32, 40, 48, 56},
+                                 64};
+const GfxDecodeEntry one_tile_set[] = {{0, 0, &one_tile, 0, 1}, {-1, 0, nullptr, 0, 0}};
+
+TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessageAndUndoesWhatItMade) {
     struct Case {
         const char *name;
         std::function<void(TestMachine &)> setup;
         int result;
         std::string output;
         bool ran;
+        bool regions_kept = false; // a failed build leaves them; every other end frees them
     };
     const Case cases[] = {
         {"success", [](TestMachine &) {}, 0, "", true},
@@ -150,7 +158,7 @@ TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
         {"missing CPU core", [](TestMachine &m) { m.spec.cpu[1] = test_cpu(CPU_68000, 12000000); }, 1,
          "CPU #1 needs a core for CPU type 2, which this build lacks\nUnable to initialize machine "
          "emulation\n",
-         false},
+         false, true},
         {"no region left for the op-codes",
          [](TestMachine &m) {
              static const RomModule ten[] = {ROM_REGION(0x10), ROM_REGION(0x10), ROM_REGION(0x10),
@@ -160,17 +168,48 @@ TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
              m.game.rom = ten;
              m.game.opcode_decode_hook = [] {};
          },
-         1, "Unable to initialize machine emulation\n", false},
+         1, "Unable to initialize machine emulation\n", false, true},
+        // No screen mode of that size: the graphics sets and colour tables made for it are undone, and
+        // nothing of the run starts.
+        {"display fails",
+         [](TestMachine &m) {
+             m.spec.gfx_decode = one_tile_set;
+             m.spec.total_colors = 2;
+             m.spec.color_table_length = 2;
+             m.spec.video_start = [] {
+                 mark("video start");
+                 return 0;
+             };
+             display_options.gfx_width = 300;
+             display_options.gfx_height = 200;
+         },
+         1, "\nNo 300x200 tweaked VGA mode available.\nUnable to initialize display\n", false},
+        // No audio output: the machine built for it is freed before any display is opened.
+        {"system fails",
+         [](TestMachine &m) {
+             m.spec.video_start = [] {
+                 mark("video start");
+                 return 0;
+             };
+             game_options.samplerate = 22050;
+             sound_options.soundcard = audiokit_device_count();
+         },
+         1, "audio initialization failed\nUnable to initialize system\n", false},
     };
+    const DisplayOptions saved_display = display_options;
+    const SoundOptions saved_sound = sound_options;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestMachine m{{test_cpu(CPU_Z80, 4000000)}};
         m.spec.cpu[0].memory_read = read_map;
         m.spec.cpu[0].memory_write = write_map;
         m.game.rom = roms;
+        m.game.input_ports = ports;
+        game_options = GameOptions{};
         c.setup(m);
         cpu_core_table[2] = nullptr;
         fake_cpu_log().clear();
+        event_names.clear();
         frame_quit_hook = [] { return 1; };
         ::testing::internal::CaptureStdout();
         write_returning_user_settings(m.game.name);
@@ -179,8 +218,22 @@ TEST_F(MachineTest, RunPrintsOnlyTheFirstFailureMessage) {
         std::string output = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(output.substr(output.rfind('\r') + 1), c.output);
         EXPECT_EQ(!fake_calls(FakeOp::Execute).empty(), c.ran);
+        if (!c.ran) {
+            EXPECT_TRUE(event_names.empty()) << "the video started";
+        }
+        // What the run made is undone: display, graphics, colours and the working input list.
+        EXPECT_EQ(display_screen_bitmap(), nullptr);
+        for (GfxSet *set : active_machine->gfx)
+            EXPECT_EQ(set, nullptr);
+        EXPECT_EQ(active_machine->ui_font_set, nullptr);
+        EXPECT_EQ(active_machine->pens, nullptr);
+        EXPECT_EQ(active_machine->color_table, nullptr);
+        EXPECT_EQ(active_machine->input_ports, nullptr);
+        EXPECT_EQ(active_machine->memory_region[0] != nullptr, c.regions_kept);
         // A failed build leaves its regions to the end of the program; this one goes on.
         free_machine_resources();
+        display_options = saved_display;
+        sound_options = saved_sound;
     }
 }
 
