@@ -82,6 +82,12 @@ int osd_fsize(OsdFile *file);
 uint32_t osd_fcrc(OsdFile *file);
 int osd_fchecksum(const char *game, const char *filename, unsigned int *length, unsigned int *sum);
 int osd_locate_set(const char *setname, int type);
+// A user file named in full (a quick state) opened for writing as the typed user files are: its folder is
+// made, the bytes go to a temporary name, and osd_fclose puts the file in place only when every write,
+// the flush and the close went through. NULL when it cannot be created (the failure is said).
+OsdFile *osd_fopen_user_file(const char *path);
+// Says a problem with a user file where the user looks: the console, the on-screen notice, the error log.
+void osd_report_file_problem(const char *text);
 
 // The ROM loader's progress line. A non-zero result aborts the load.
 int osd_show_rom_loading(const char *name, int current, int total);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <cstdio>
@@ -162,5 +165,40 @@ class CommandLine {
 inline void close_standard_input() {
     if (std::freopen("/dev/null", "r", stdin) == nullptr) std::clearerr(stdin);
 }
+
+// The temporary files a writer left in `dir` (names ending in ".new"), which a finished write never does.
+inline std::vector<std::string> temporaries_in(const std::string &dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// While it lives, no file this process (or a program it starts) writes may grow past `bytes`: a write
+// beyond fails as on a full disk ("File too large"), for root as for anyone, with no disk to fill.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // Without this the kernel ends the writer instead of failing the write.
+        saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, saved_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*saved_signal_)(int) = SIG_DFL;
+};
 
 } // namespace test_files

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "dos/options.h"
+#include "driver.h"
 #include "errorlog.h"
 #include "machine.h"
+#include "ui/usrintrf.h"
 #include "zip.h"
 
 namespace {
@@ -86,15 +88,16 @@ OsdFile *open_stream(const std::string &path) {
     return handle;
 }
 
-OsdFile *open_write_stream(const std::string &path) {
+OsdFile *open_write_stream(const std::string &path, int *error) {
     std::string target = resolve_name_case(path);
-    std::string temp = target + ".new";
-    FILE *file = std::fopen(temp.c_str(), "wb");
+    std::string temp;
+    FILE *file = open_user_file_temp(target, &temp, error);
     if (file == nullptr) return nullptr;
     OsdFile *handle = new_handle();
     if (handle == nullptr) {
         std::fclose(file);
         std::remove(temp.c_str());
+        *error = ENOMEM;
         return nullptr;
     }
     handle->file = file;
@@ -177,14 +180,15 @@ OsdFile *open_game_file(const std::string &dir, const char *name, const char *ex
                         bool archive_forms) {
     const std::string file = std::string(name) + extension;
     const std::string places[3] = {join(dir, file), join(dir + ".zip", file), join(dir + ".zif", file)};
+    int error = 0;
     for (int i = 0; i < (archive_forms ? 3 : 1); i++) {
-        OsdFile *handle = write ? open_write_stream(places[i]) : open_stream(places[i]);
+        OsdFile *handle = write ? open_write_stream(places[i], &error) : open_stream(places[i]);
         if (handle != nullptr) return handle;
     }
     if (!write) return nullptr;
     make_user_directory(dir);
-    OsdFile *handle = open_write_stream(places[0]);
-    if (handle == nullptr) std::printf("Unable to write %s: %s\n", places[0].c_str(), std::strerror(errno));
+    OsdFile *handle = open_write_stream(places[0], &error);
+    if (handle == nullptr) report_unwritable(places[0], std::strerror(error));
     return handle;
 }
 
@@ -371,7 +375,11 @@ int osd_fread(OsdFile *file, void *buffer, int length) {
 
 int osd_fwrite(OsdFile *file, const void *buffer, int length) {
     if (file->kind != OSD_KIND_STREAM || file->file == nullptr || length <= 0) return 0;
-    return int(std::fwrite(buffer, 1, size_t(length), file->file));
+    errno = 0;
+    const int written = int(std::fwrite(buffer, 1, size_t(length), file->file));
+    // The first failure is the one worth telling: the later ones follow from it.
+    if (written != length && file->write_error == 0) file->write_error = errno != 0 ? errno : EIO;
+    return written;
 }
 
 namespace {
@@ -413,17 +421,11 @@ int osd_fseek(OsdFile *file, int offset, int whence) {
 void osd_fclose(OsdFile *file) {
     if (file == nullptr) return;
     if (file->file != nullptr) {
-        bool complete = std::fflush(file->file) == 0 && !std::ferror(file->file);
-        if (!file->write_temp.empty() && complete) complete = fsync(fileno(file->file)) == 0;
-        complete = std::fclose(file->file) == 0 && complete;
-        if (!file->write_temp.empty()) {
-            if (complete) complete = std::rename(file->write_temp.c_str(), file->write_target.c_str()) == 0;
-            if (!complete) {
-                std::remove(file->write_temp.c_str());
-                logerror("%s could not be written completely; the previous file is kept\n",
-                         file->write_target.c_str());
-            }
-        }
+        if (file->write_temp.empty())
+            std::fclose(file->file);
+        else
+            commit_user_file(file->write_temp, file->write_target,
+                             finish_written_stream(file->file, file->write_error));
     }
     std::free(file->data);
     delete file;
@@ -504,4 +506,85 @@ void osd_wait_for_return() {
         if (poll(&input, 1, 0) <= 0) return;
     }
     std::getchar();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Writing the user's files
+
+namespace {
+
+// Writers in this process so far: with the process id, what keeps two temporaries apart.
+unsigned temp_serial = 0;
+
+// The folder a path names its file in, or "" when it names none.
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+std::string user_file_temp_name(const std::string &target) {
+    return target + "." + std::to_string(getpid()) + "-" + std::to_string(temp_serial++) + ".new";
+}
+
+FILE *open_user_file_temp(const std::string &target, std::string *temp, int *error) {
+    // A name left by an earlier process with the same id is stepped over, never written into.
+    for (int tries = 0; tries < 100; tries++) {
+        *temp = user_file_temp_name(target);
+        if (FILE *file = std::fopen(temp->c_str(), "wbx")) return file;
+        if (errno != EEXIST) break;
+    }
+    *error = errno;
+    return nullptr;
+}
+
+int finish_written_stream(FILE *file, int error) {
+    errno = 0;
+    if (std::fflush(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (std::ferror(file) && error == 0) error = EIO;
+    if (error == 0 && fsync(fileno(file)) != 0) error = errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+int sync_written_file(const std::string &path) {
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return errno;
+    const int error = fsync(fileno(file)) == 0 ? 0 : errno;
+    std::fclose(file);
+    return error;
+}
+
+int commit_user_file(const std::string &temp, const std::string &target, int error) {
+    if (error == 0 && std::rename(temp.c_str(), target.c_str()) == 0) return 0;
+    if (error == 0) error = errno;
+    std::remove(temp.c_str());
+    report_unwritable(target, std::strerror(error));
+    return -1;
+}
+
+void report_unwritable(const std::string &name, const char *reason) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Unable to write %s: %s", name.c_str(), reason);
+    osd_report_file_problem(text);
+}
+
+void osd_report_file_problem(const char *text) {
+    std::printf("%s\n", text);
+    // The run goes on: the user must see it now, not when the program ends.
+    std::fflush(stdout);
+    logerror("%s\n", text);
+    // On screen only while a game runs: before and after it the console is where the user looks.
+    if (current_spec != nullptr) ui_show_message(text);
+}
+
+OsdFile *osd_fopen_user_file(const char *path) {
+    if (path == nullptr) return nullptr;
+    const std::string folder = folder_of(path);
+    if (!folder.empty()) make_user_directory(folder);
+    int error = 0;
+    OsdFile *handle = open_write_stream(path, &error);
+    if (handle == nullptr) report_unwritable(path, std::strerror(error));
+    return handle;
 }

@@ -35,6 +35,7 @@ struct OsdFile {
     // the target only when every write went through, so a failed save never leaves a half-written file.
     std::string write_target;
     std::string write_temp;
+    int write_error; // errno of the first write that failed, 0 while all went through
 };
 
 // Splits both path lists (';'-separated, at most 20 entries each) and allocates the file-status cache on
@@ -62,3 +63,26 @@ bool make_user_directory(const std::string &dir);
 
 // A name that stays inside the directory it is joined to: not empty, no path separator, not "." or "..".
 bool is_plain_file_name(const char *name);
+
+// --- Writing the user's files ---
+// Every file a user owns is written the same way: its folder is made when missing, the bytes go to a
+// temporary name beside it, and only a complete, synced temporary is renamed over the old file. A failure
+// keeps the old file and says "Unable to write NAME: REASON" where the user looks.
+
+// The temporary name a writer of `target` uses: in the same folder, so that the rename stays atomic, and
+// unique to this process and this writer, so that copies of the program in one folder never share one.
+std::string user_file_temp_name(const std::string &target);
+// Opens `target`'s temporary for writing: the stream, with
+// its name in `temp`, or NULL with the errno in `error`. The name is never one that exists already.
+FILE *open_user_file_temp(const std::string &target, std::string *temp, int *error);
+// Flushes, syncs and closes a written stream: 0, or the errno of the first step that failed (`error`, when
+// not 0, is an earlier failure of the writer's own, which wins).
+int finish_written_stream(FILE *file, int error);
+// Syncs a file another library wrote by name: 0 or the errno.
+int sync_written_file(const std::string &path);
+// Renames the finished temporary over `target` when `error` is 0; otherwise (or when the rename fails)
+// removes it, keeps the old file and reports. 0 when the new file is in place, -1 when not.
+int commit_user_file(const std::string &temp, const std::string &target, int error);
+// Says that `name` could not be written: on the console, in the user interface's timed notice and in the
+// error log.
+void report_unwritable(const std::string &name, const char *reason);

@@ -392,7 +392,7 @@ TEST_F(FileLayer, SaveReplacesTheFileOnlyWhenClosedAndKeepsItWhenTheReplaceFails
     EXPECT_EQ(read_file(root / "CFG/g.cfg"), "old settings") << "nothing replaced while writing";
     osd_fclose(file);
     EXPECT_EQ(read_file(root / "CFG/g.cfg"), "new");
-    EXPECT_FALSE(std::filesystem::exists(root / "CFG/g.cfg.new"));
+    EXPECT_TRUE(temporaries_in(root / "CFG").empty());
 
     // A target that cannot be replaced (a directory with contents) stays as it is, and no temporary
     // file is left behind.
@@ -402,7 +402,77 @@ TEST_F(FileLayer, SaveReplacesTheFileOnlyWhenClosedAndKeepsItWhenTheReplaceFails
     osd_fwrite(file, "lost", 4);
     osd_fclose(file);
     EXPECT_EQ(read_file(root / "CFG/h.cfg/keep"), "kept");
-    EXPECT_FALSE(std::filesystem::exists(root / "CFG/h.cfg.new"));
+    EXPECT_TRUE(temporaries_in(root / "CFG").empty());
+}
+
+// A full disk: every kind of user file that the layer writes, and a file named in full, keeps its old
+// contents when a write, the flush or the close fails, leaves no temporary, and says so with the reason.
+TEST_F(FileLayer, AWriteThatFailsKeepsTheOldFileAndSaysWhy) {
+    struct Case {
+        int type; // 0: a file named in full, as a quick state is
+        const char *file;
+        size_t bytes; // what the writer hands over in one write; the limit lets 4000 through
+    };
+    const Case cases[] = {
+        {OSD_FILE_HISCORE, "HI/g.hi", 8192},
+        {OSD_FILE_CONFIG, "CFG/g.cfg", 5000},
+        {OSD_FILE_INPUT_LOG, "INP/g.inp", 6000},
+        // Within the stream's buffer: the write goes through and only the flush at the close fails.
+        {OSD_FILE_STATE, "STA/g.sta", 4001},
+        {0, "sta/g.0", 152772},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string target = root / c.file;
+        write_file(target, "the old file");
+        ConsoleCapture console;
+        {
+            FileSizeLimit full(4000);
+            OsdFile *file =
+                c.type != 0 ? osd_fopen("g", nullptr, c.type, 1) : osd_fopen_user_file(target.c_str());
+            ASSERT_NE(file, nullptr);
+            const std::string bytes = pattern_bytes(c.bytes, 1);
+            osd_fwrite(file, bytes.data(), int(bytes.size()));
+            osd_fclose(file);
+        }
+        EXPECT_EQ(read_file(target), "the old file");
+        EXPECT_TRUE(temporaries_in(std::filesystem::path(target).parent_path().string()).empty());
+        EXPECT_EQ(console.out(), "Unable to write " + target + ": File too large\n");
+    }
+}
+
+// Two writers of one file at once (two copies of the program in one folder, or two saves in one): each
+// writes its own temporary, so both finish whole, the file is the last one put in place, and nothing is
+// said.
+TEST_F(FileLayer, TwoWritersOfOneFileAtOnceBothEndWithAWholeFile) {
+    const std::string first = pattern_bytes(10000, 1), second = pattern_bytes(12000, 2);
+    ConsoleCapture console;
+    OsdFile *a = osd_fopen("g", nullptr, OSD_FILE_CONFIG, 1);
+    OsdFile *b = osd_fopen("g", nullptr, OSD_FILE_CONFIG, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(osd_fwrite(a, first.data(), 5000), 5000);
+    EXPECT_EQ(osd_fwrite(b, second.data(), 6000), 6000);
+    EXPECT_EQ(osd_fwrite(a, first.data() + 5000, 5000), 5000);
+    EXPECT_EQ(osd_fwrite(b, second.data() + 6000, 6000), 6000);
+    osd_fclose(a);
+    EXPECT_EQ(read_file(root / "CFG/g.cfg"), first);
+    osd_fclose(b);
+    EXPECT_EQ(read_file(root / "CFG/g.cfg"), second);
+    EXPECT_EQ(console.out(), "");
+    EXPECT_TRUE(temporaries_in(root / "CFG").empty());
+}
+
+// A quick state's folder is made on its first save, as the folders of the other user files are.
+TEST_F(FileLayer, AFileNamedInFullHasItsFolderMade) {
+    ConsoleCapture console;
+    OsdFile *file = osd_fopen_user_file((root / "sta/g.0").c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(osd_fwrite(file, "state", 5), 5);
+    osd_fclose(file);
+    EXPECT_EQ(read_file(root / "sta/g.0"), "state");
+    EXPECT_EQ(osd_fopen_user_file((root / "gone/sta/g.0").c_str()), nullptr) << "no parent is made";
+    EXPECT_EQ(console.out(), "Unable to write " + root / "gone/sta/g.0" + ": No such file or directory\n");
 }
 
 TEST_F(FileLayer, WholeFileLoadGivesLengthAndCrcAndRefusesDirectories) {

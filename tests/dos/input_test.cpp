@@ -503,7 +503,8 @@ TEST(Recording, MadeByTheProgramIsPlayedBackFrameByFrame) {
         dir.path(), {"ttbb", "-record", "take", "-soundcard", "0"}, [&](pid_t pid, const std::string &) {
             for (int tries = 0; tries < 4000; tries++) {
                 std::error_code ec;
-                if (fs::file_size(dir / "INP/take.inp.new", ec) >= 4096 && !ec) break;
+                const std::vector<std::string> writing = test_files::temporaries_in(dir / "INP");
+                if (!writing.empty() && fs::file_size(dir / ("INP/" + writing[0]), ec) >= 4096 && !ec) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             kill(pid, SIGTERM); // an orderly end: the recording is closed and kept

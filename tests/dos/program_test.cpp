@@ -699,18 +699,18 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
             EXPECT_EQ((recording.size() - 32) % 32, 0u) << recording.size();
             for (size_t at = 32; at < 32 + 3 * 32; at += 32)
                 EXPECT_EQ(recording.substr(at, 32), block) << "block at " << at;
-            EXPECT_FALSE(std::filesystem::exists(dir / "INP/r1.inp.new"));
+            EXPECT_TRUE(test_files::temporaries_in(dir / "INP").empty());
         } else {
             // The cartridge's run count, high byte first, and nothing of the word it wrote under the lock.
             EXPECT_EQ(hi.size(), 0x2000u);
             EXPECT_EQ(hi.substr(0, 4), "\x00\x01\x00\x00"s);
         }
-        EXPECT_FALSE(std::filesystem::exists(dir / "HI/ttbb.hi.new"));
+        EXPECT_TRUE(test_files::temporaries_in(dir / "HI").empty());
         // The game's input settings are saved as at the end of every run: a whole file now.
         EXPECT_GT(test_files::read_file(dir / "CFG/ttbb.cfg").size(), 8u);
         // The settings the run added to the configuration file are kept as well.
         EXPECT_NE(test_files::read_file(dir / "zarv.cfg").find("[directory]"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(dir / "zarv.cfg.new"));
+        EXPECT_TRUE(test_files::temporaries_in(dir.path()).empty());
     }
 }
 
