@@ -92,7 +92,7 @@ add_custom_target(neogeo_fixture ALL DEPENDS ${NEOGEO_FIXTURE_DIR}/neogeo.drv ${
 foreach(target drivers_neogeo_fixture_test drivers_neogeo_video_test zarv_neogeo_bench sound_demo_sound_test
                dos_input_test dos_audio_test drivers_neogeo_state_test ui_setup_window_test
                drivers_neogeo_altloader_test ui_cheatmenu_test ui_cheatfile_test ui_cheatsearch_test
-               ui_cheat_window_test quickstate_fuzz)
+               ui_cheat_window_test drivers_neogeo_state_window_test quickstate_fuzz)
   if(TARGET ${target})
     add_dependencies(${target} neogeo_fixture)
     target_compile_definitions(${target} PRIVATE NEOGEO_FIXTURE_DIR="${NEOGEO_FIXTURE_DIR}")

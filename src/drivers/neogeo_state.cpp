@@ -1,10 +1,12 @@
 // Quick-state files: the blocks in file order, all values in little-endian order, 0x254C4 bytes in all.
-// A file is read whole and checked before anything is changed, and written under a temporary name that
-// is renamed over the slot's file only when every byte has been written.
+// A file is read whole and checked before anything is changed, and written through the file layer, which
+// renames it over the slot's file only when every byte has been written. A save or load that fails is said
+// on screen and on the console.
 #include "drivers/neogeo_state.h"
 
 #include "cpu/m68000/asmintf.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include "drivers/neogeo.h"
 #include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_video.h"
-#include "errorlog.h"
 #include "osdepend.h"
 
 namespace {
@@ -141,29 +142,34 @@ std::string quick_state_path(int slot) {
 void neogeo_save_state() {
     if (!machine_ready()) return;
     const std::vector<uint8_t> state = make_state();
-    const std::string path = quick_state_path(quick_state_slot);
-    const std::string temp = path + ".new";
-    std::FILE *file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) {
-        logerror("quick state: cannot create %s\n", temp.c_str());
-        return;
-    }
-    bool complete = std::fwrite(state.data(), 1, state.size(), file) == state.size();
-    complete = std::fclose(file) == 0 && complete;
-    if (complete) complete = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!complete) {
-        std::remove(temp.c_str());
-        logerror("quick state: %s not written, the old state is kept\n", path.c_str());
-    }
+    // The file layer makes the folder, writes a temporary and says on screen when the save fails.
+    OsdFile *file = osd_fopen_user_file(quick_state_path(quick_state_slot).c_str());
+    if (file == nullptr) return;
+    osd_fwrite(file, state.data(), int(state.size()));
+    osd_fclose(file);
 }
 
+namespace {
+void report_not_loaded(const std::string &path, const char *reason) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Unable to load %s: %s", path.c_str(), reason);
+    osd_report_file_problem(text);
+}
+} // namespace
+
 int neogeo_load_state() {
+    if (!machine_ready()) return 0;
     const std::string path = quick_state_path(quick_state_slot);
     std::vector<uint8_t> state;
-    if (!machine_ready() || !read_file(path, state)) return 0;
+    if (!read_file(path, state)) {
+        report_not_loaded(path, std::strerror(errno));
+        return 0;
+    }
     // The format has no header: a whole state is exactly this long and its bank flag is 0 or 1.
     if (state.size() != QUICK_STATE_SIZE || get32(&state[FLAG_AT]) > 1) {
-        std::printf("%s is not a quick state of %u bytes: not loaded\n", path.c_str(), QUICK_STATE_SIZE);
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "not a quick state of %u bytes", QUICK_STATE_SIZE);
+        report_not_loaded(path, reason);
         return 0;
     }
     osd_enable_sound(0);

@@ -19,8 +19,9 @@ constexpr uint32_t QUICK_STATE_SIZE = 0x254c4;
 // The file of a slot of the running game: <savepath>/<short name>.<slot>.
 std::string quick_state_path(int slot);
 
-// Writes the current slot's file. The old file is replaced only by a complete new one.
+// Writes the current slot's file, making the savepath folder when missing. The old file is replaced only
+// by a complete new one; a save that fails is said on screen and on the console, with the reason.
 void neogeo_save_state();
 // Loads the current slot's file; 0 when there is none, or when the file is not a whole quick state (then
-// a line says so and nothing changes), 1 when it was loaded.
+// nothing changes, and the screen and the console say why), 1 when it was loaded.
 int neogeo_load_state();

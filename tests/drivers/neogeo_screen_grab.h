@@ -3,6 +3,7 @@
 // picture in a grab.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../file_helpers.h"
 #include "drivers/neogeo_video.h"
 
 // The virtual X server, the key presser and the screen grabber with its converter.
@@ -57,4 +59,57 @@ inline bool near(const std::array<int, 3> &a, const std::array<int, 3> &b) {
     for (int i = 0; i < 3; i++)
         if (std::abs(a[i] - b[i]) > 12) return false;
     return true;
+}
+
+// A grab, or an empty picture when there is none.
+inline Picture grab_of(const std::string &path) {
+    Picture p;
+    if (!read_ppm(path, p)) p = Picture{};
+    return p;
+}
+
+// Where the game's picture stands in a grab: the box of its backdrop colour, and its scale.
+struct Placement {
+    int left = 0, top = 0, scale = 0;
+    bool found() const { return scale > 0; }
+};
+
+// The demo's backdrop and the colour of the ball that its first controller's stick steers.
+constexpr uint16_t DEMO_BACKDROP = 0x0003, DEMO_BALL = 0x6ff0;
+
+inline Placement place(const Picture &g) {
+    Placement p;
+    int left = g.width, top = g.height, right = -1;
+    for (int y = 0; y < g.height; y++)
+        for (int x = 0; x < g.width; x++)
+            if (near(g.at(x, y), palette_rgb(DEMO_BACKDROP))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    if (right < 0) return p;
+    p.left = left;
+    p.top = top;
+    p.scale = (right - left + 1) / 304; // the visible area is 304 pixels wide, from the bitmap's column 8
+    return p;
+}
+
+// A script that runs the program in `dir` with `arguments` (its output in out.txt), waits for its window,
+// passes the game information with the start-up key, plays `steps` and ends the program. The steps are
+// shell lines that may use press KEY (the key held a moment) and grab NAME (the X screen saved as
+// NAME.ppm). The script's status is 0 when the window came.
+inline std::string window_script(const std::string &dir, const std::string &arguments,
+                                 const std::string &steps) {
+    return "cd \"" + dir + "\" || exit 1\n\"" ZARV_PROGRAM "\" " + arguments + " > out.txt 2>&1 &\npid=$!\n" +
+           R"(press() { xdotool keydown $1; sleep 0.2; xdotool keyup $1; sleep 0.5; }
+grab() { xwd -root -display "$DISPLAY" -silent | xwdtopnm 2>/dev/null > $1.ppm; }
+w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)
+if [ -n "$w" ]; then
+  xdotool windowfocus --sync "$w"
+  press )" +
+           test_files::START_UP_KEY + "; sleep 1\n" + steps + R"(fi
+kill -TERM $pid
+wait $pid
+[ -n "$w" ]
+)";
 }

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <functional>
 
+#include "../file_helpers.h"
 #include "cpu/m68000/asmintf.h"
 #include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_state.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_picture_hash.h"
+#include "ui/usrintrf.h"
 
 namespace {
 
@@ -248,7 +250,8 @@ TEST_F(NeogeoState, RegistersFromTheFileAreCutToWhatTheCpuHolds) {
     }
 }
 
-TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFile) {
+TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFileAndSaysWhy) {
+    std::string console_text, notice;
     run(30, [&](int frame) {
         if (frame == 10) neogeo_save_state();
         if (frame != 20) return;
@@ -257,13 +260,53 @@ TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFile) {
             return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
         }();
         ASSERT_EQ(before.size(), QUICK_STATE_SIZE);
-        // A directory where the new file would be written.
-        fs::create_directory(dir_ / "ttbb.3.new");
-        neogeo_save_state();
+        {
+            // As on a full disk: the writes past the first 64 KiB fail.
+            test_files::ConsoleCapture console;
+            test_files::FileSizeLimit full(0x10000);
+            neogeo_save_state();
+            console.finish();
+            console_text = console.out();
+        }
+        notice = ui_shown_message() != nullptr ? ui_shown_message() : "";
         std::ifstream in(dir_ / "ttbb.3", std::ios::binary);
         EXPECT_TRUE(before == std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-        fs::remove(dir_ / "ttbb.3.new");
+        EXPECT_TRUE(test_files::temporaries_in(dir_.string()).empty());
     });
+    const std::string said = "Unable to write " + (dir_ / "ttbb.3").string() + ": File too large";
+    EXPECT_EQ(console_text, said + "\n");
+    EXPECT_EQ(notice, said.substr(0, 79)) << "the timed notice on screen";
+}
+
+// A slot that cannot be loaded is named with the reason, on screen and on the console.
+TEST_F(NeogeoState, ALoadThatFailsSaysWhy) {
+    struct Case {
+        const char *what;
+        std::string contents; // "" for no file at all
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"never saved", "", "No such file or directory"},
+        {"too short", "short", "not a quick state of 152772 bytes"},
+    };
+    for (const Case &c : cases) {
+        std::string console_text, notice;
+        int loaded = -1;
+        run(5, [&](int frame) {
+            if (frame != 3) return;
+            fs::remove(dir_ / "ttbb.3");
+            if (!c.contents.empty()) std::ofstream(dir_ / "ttbb.3") << c.contents;
+            test_files::ConsoleCapture console;
+            loaded = neogeo_load_state();
+            console.finish();
+            console_text = console.out();
+            notice = ui_shown_message() != nullptr ? ui_shown_message() : "";
+        });
+        const std::string said = "Unable to load " + (dir_ / "ttbb.3").string() + ": " + c.reason;
+        EXPECT_EQ(loaded, 0) << c.what;
+        EXPECT_EQ(console_text, said + "\n") << c.what;
+        EXPECT_EQ(notice, said.substr(0, 79)) << c.what;
+    }
 }
 
 TEST_F(NeogeoState, LoadingEndsARunningCombo) {

@@ -17,38 +17,6 @@
 
 namespace {
 
-// A grab, or an empty picture when there is none.
-Picture grab_of(const std::string &path) {
-    Picture p;
-    if (!read_ppm(path, p)) p = Picture{};
-    return p;
-}
-
-// Where the game's picture stands in a grab: the box of its backdrop colour, and its scale.
-struct Placement {
-    int left = 0, top = 0, scale = 0;
-    bool found() const { return scale > 0; }
-};
-
-constexpr uint16_t BACKDROP = 0x0003, BALL = 0x6ff0;
-
-Placement place(const Picture &g) {
-    Placement p;
-    int left = g.width, top = g.height, right = -1;
-    for (int y = 0; y < g.height; y++)
-        for (int x = 0; x < g.width; x++)
-            if (near(g.at(x, y), palette_rgb(BACKDROP))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-            }
-    if (right < 0) return p;
-    p.left = left;
-    p.top = top;
-    p.scale = (right - left + 1) / 304; // the visible area is 304 pixels wide, from the bitmap's column 8
-    return p;
-}
-
 // The longest run of white pixels on any row: the cheat screens draw their selected line inverted.
 int longest_white_run(const Picture &g) {
     int best = 0;
@@ -70,30 +38,15 @@ TEST(CheatWindow, TheCheatMenuEnablesADemoCheatThatHoldsTheBallAgainstTheStick) 
         fs::copy_file(std::string(NEOGEO_FIXTURE_DIR "/") + name, dir / name);
     // A returning user's run: no first-run notice; the start-up key passes the game information.
     test_files::write_returning_user_settings(dir.path(), "ttbb");
-    // The user's keys, each held a moment; grab NAME saves the X screen as NAME.ppm.
-    const std::string keys = R"(
-press() { xdotool keydown $1; sleep 0.2; xdotool keyup $1; sleep 0.5; }
-grab() { xwd -root -display "$DISPLAY" -silent | xwdtopnm 2>/dev/null > $1.ppm; }
-w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)
-if [ -n "$w" ]; then
-  xdotool windowfocus --sync "$w"
-  press $START_UP_KEY; sleep 1
-  xdotool keydown Right; sleep 1; grab moved; xdotool keyup Right; sleep 0.3
+    // The user's keys in the game window.
+    const std::string steps = R"(  xdotool keydown Right; sleep 1; grab moved; xdotool keyup Right; sleep 0.3
   press Home; grab menu
   press Return; grab list
   press Down; press Return; press Escape; press End; press Return; sleep 0.5
   xdotool keydown Right; sleep 1; grab pinned; xdotool keyup Right
-fi
-kill -TERM $pid
-wait $pid
-[ -n "$w" ]
 )";
-    test_files::write_file(
-        dir / "cheat.sh",
-        "cd \"" + dir.path() +
-            "\" || exit 1\n\"" ZARV_PROGRAM
-            "\" ttbb -cheat -gamma 1.0 -soundcard 0 > out.txt 2>&1 &\npid=$!\nSTART_UP_KEY=" +
-            test_files::START_UP_KEY + keys);
+    test_files::write_file(dir / "cheat.sh",
+                           window_script(dir.path(), "ttbb -cheat -gamma 1.0 -soundcard 0", steps));
     const std::string command = "xvfb-run -a sh \"" + dir / "cheat.sh" + "\" < /dev/null > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << "no game window: " << test_files::read_file(dir / "out.txt");
@@ -121,9 +74,9 @@ wait $pid
     const auto middle = [&](const Picture &g) {
         return g.at(game.left + (170 - 8) * game.scale, game.top + 103 * game.scale);
     };
-    EXPECT_TRUE(near(middle(moved), palette_rgb(BACKDROP))) << "the stick did not move the ball";
+    EXPECT_TRUE(near(middle(moved), palette_rgb(DEMO_BACKDROP))) << "the stick did not move the ball";
     EXPECT_EQ(place(pinned).left, game.left) << "the game's picture is back where it was";
-    EXPECT_TRUE(near(middle(pinned), palette_rgb(BALL))) << "the cheat did not hold the ball";
+    EXPECT_TRUE(near(middle(pinned), palette_rgb(DEMO_BALL))) << "the cheat did not hold the ball";
 }
 
 } // namespace
