@@ -3,6 +3,8 @@
 // rows, down to the register dump the fatal-signal handler prints.
 #include "cpuintrf.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -390,8 +392,17 @@ const char *cpu_dump_state(int n) {
 }
 
 void cpu_dump_all_states() {
+    // Called from the fatal-signal handler, where stdio may be half-way through a call of its own: the
+    // text is built in static buffers and goes out through write() alone.
     if (current_spec == nullptr) return;
-    for (int n = 0; n < MAX_CPU; n++)
-        if (cpu_type_of(current_spec->cpu[n].cpu_type) != CPU_DUMMY) std::fputs(cpu_dump_state(n), stderr);
-    std::fflush(stderr);
+    for (int n = 0; n < MAX_CPU; n++) {
+        if (!present(n) || cpu_type_of(current_spec->cpu[n].cpu_type) == CPU_DUMMY) continue;
+        const char *text = cpu_dump_state(n);
+        for (size_t left = std::strlen(text); left > 0;) {
+            ssize_t written = write(STDERR_FILENO, text, left);
+            if (written <= 0) return;
+            text += written;
+            left -= size_t(written);
+        }
+    }
 }

@@ -90,6 +90,13 @@ int find_named_game(int argc, char **argv, const char *word) {
 
 constexpr int FATAL_SIGNALS[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGTERM, SIGINT, SIGQUIT};
 
+bool is_crash(int sig) {
+    return sig == SIGABRT || sig == SIGFPE || sig == SIGILL || sig == SIGSEGV;
+}
+
+// Set while the registers of a crash are written: a second fault there must not start the dump again.
+volatile sig_atomic_t dumping_crash = 0;
+
 volatile sig_atomic_t interrupt_deferred = 0;
 volatile sig_atomic_t interrupt_pending = 0; // the signal waiting for the end of the run, or 0
 volatile sig_atomic_t screen_is_terminal = 0;
@@ -303,6 +310,11 @@ void fatal_signal_handler(int sig) {
         return;
     }
     clear_text_screen();
+    // A crash shows where each CPU stood, for the report of the fault.
+    if (is_crash(sig) && !dumping_crash) {
+        dumping_crash = 1;
+        cpu_dump_all_states();
+    }
     end_by_default_action(sig);
 }
 
@@ -314,8 +326,14 @@ void install_fatal_signal_handlers() {
     action.sa_handler = fatal_signal_handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    for (int sig : FATAL_SIGNALS)
+    for (int sig : FATAL_SIGNALS) {
+        // The sanitizer's own handler reports a crash with far more than the registers: it stays.
+        struct sigaction current = {};
+        if (SANITIZER_BUILD && is_crash(sig) && sigaction(sig, nullptr, &current) == 0 &&
+            current.sa_handler != SIG_DFL)
+            continue;
         sigaction(sig, &action, nullptr);
+    }
 }
 
 void defer_interrupt_to_frame_end(bool defer) {

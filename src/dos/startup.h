@@ -60,7 +60,21 @@ bool open_recording(int argc, char **argv, const char *short_name);
 // reach the name filter as typed.
 int command_line_glob_hook(const char *word);
 
-// Fatal signals: the handler leaves the screen usable and ends the process as the signal demands.
+// Whether this is the build with the address sanitizer, whose own handler reports a crash.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZER_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZER_BUILD = true;
+#else
+constexpr bool SANITIZER_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZER_BUILD = false;
+#endif
+
+// Fatal signals: the handler leaves the screen usable, shows the CPU registers for a crash, and ends the
+// process as the signal demands. In the sanitizer build the sanitizer's handler of a crash stays.
 void install_fatal_signal_handlers();
 void fatal_signal_handler(int sig);
 // While a machine runs, an interrupt (SIGINT) or a termination (SIGTERM) ends the emulation at the end of

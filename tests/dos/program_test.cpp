@@ -12,6 +12,7 @@
 #include "../file_helpers.h"
 #include "../zip_bomb.h"
 #include "crc_forge.h"
+#include "dos/startup.h"
 #include "driver.h"
 #include "program_runner.h"
 
@@ -637,6 +638,30 @@ TEST(ProgramRecording, PlaybackThatCannotBeReadStopsBeforeTheRun) {
     }
 }
 
+namespace {
+
+// The BIOS, neogeo.drv with the test cartridge, and the settings of a user who has played it before.
+void copy_test_cartridge(const ScratchDir &dir) {
+    std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
+}
+
+// Runs the program and sends it `sig` a while after the ROMs have loaded, when the cartridge has long been
+// running.
+program::Result run_until_signal(const ScratchDir &dir, const std::vector<std::string> &args, int sig) {
+    return program::run_in(dir.path(), args, [&](pid_t pid, const std::string &out) {
+        for (int tries = 0; tries < 2000; tries++) {
+            if (test_files::read_file(out).find("loading ") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        kill(pid, sig);
+    });
+}
+
+} // namespace
+
 // The test cartridge runs until it is stopped; it counts its runs in backup RAM. An interrupt or a
 // termination stops the run at the end of a frame and the run ends as a quit would: backup RAM saved,
 // recording and error log complete; then the process ends by the signal, the interrupt after showing the
@@ -651,23 +676,13 @@ TEST(ProgramSignals, InterruptOrTerminationEndsTheRunInOrder) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.record ? " while recording" : ""));
         ScratchDir dir;
-        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
-        std::filesystem::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+        copy_test_cartridge(dir);
         // The folders HI and INP are not there: the run makes them. A recording must not change the backup
         // RAM file.
         if (c.record) write_file(dir / "HI/ttbb.hi", old_hi);
-        test_files::write_returning_user_settings(dir.path(), "ttbb");
         std::vector<std::string> args{"ttbb", "-log"};
         if (c.record) args.insert(args.end(), {"-record", "r1"});
-        // The signal comes a while after the ROMs have loaded, when the cartridge has long been running.
-        program::Result r = program::run_in(dir.path(), args, [&](pid_t pid, const std::string &out) {
-            for (int tries = 0; tries < 2000; tries++) {
-                if (test_files::read_file(out).find("loading ") != std::string::npos) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            kill(pid, c.sig);
-        });
+        program::Result r = run_until_signal(dir, args, c.sig);
         EXPECT_EQ(r.signal, c.sig);
         EXPECT_NE(r.out.find("Game name : ttbb\n"), std::string::npos);
         if (c.sig == SIGINT) {
@@ -747,4 +762,29 @@ TEST(ProgramRomLoading, ArchiveMemberFarLongerThanItsRomIsReadOnlyAsFarAsTheRom)
     struct rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     EXPECT_LT(usage.ru_maxrss, 400L * 1024) << "kilobytes at most";
+}
+
+// A crash leaves a trace: the registers of both CPUs on standard error, then the process dies by the
+// signal, as the default action ends it. In the sanitizer build the sanitizer's own report of the signals
+// it handles (by default a segmentation fault and an arithmetic error) takes the place of ours.
+TEST(ProgramSignals, ACrashShowsTheRegistersAndDiesByTheSignal) {
+    struct Case {
+        int sig;
+        bool sanitizer_reports;
+    };
+    const Case cases[] = {{SIGSEGV, true}, {SIGFPE, true}, {SIGILL, false}, {SIGABRT, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        ScratchDir dir;
+        copy_test_cartridge(dir);
+        program::Result r = run_until_signal(dir, {"ttbb"}, c.sig);
+        if (SANITIZER_BUILD && c.sanitizer_reports) {
+            EXPECT_NE(r.err.find("ERROR: AddressSanitizer"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.signal, c.sig) << r.err;
+        EXPECT_TRUE(starts_with(r.err, "CPU #0 [68000]\nPC:")) << r.err;
+        EXPECT_NE(r.err.find("\nCPU #1 [Z80]\nPC:"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\n\n")) << "the dump is whole";
+    }
 }
