@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/host/allegro_start.h"
 #include "dos/host/keys.h"
 #include "dos/options.h"
 #include "dos/startup.h"
@@ -152,7 +153,8 @@ void input_close() {
 }
 
 bool input_window_closed() {
-    return window_closed.load();
+    // A lost display is a window gone as surely as a closed one.
+    return window_closed.load() || allegro_display_lost();
 }
 
 int osd_window_closed() {

@@ -788,3 +788,54 @@ TEST(ProgramSignals, ACrashShowsTheRegistersAndDiesByTheSignal) {
         EXPECT_TRUE(r.err.ends_with("\n\n")) << "the dump is whole";
     }
 }
+
+// The X server going away under a running game with its sound playing: the run ends in order, as the
+// window's close button ends it (settings written, and the backup RAM, or the recording that keeps the
+// backup RAM out of it), with exit code 0 and a line that says why, never a crash.
+TEST(ProgramDisplayLoss, TheXServerGoingAwayEndsTheRunInOrder) {
+    if (std::system("command -v Xvfb > /dev/null 2>&1 && command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool missing";
+    for (bool record : {false, true}) {
+        SCOPED_TRACE(record ? "recording" : "playing");
+        ScratchDir dir;
+        copy_test_cartridge(dir);
+        const std::string script = R"(
+Xvfb -displayfd 3 -screen 0 1024x768x24 3> display.txt > /dev/null 2>&1 &
+xvfb=$!
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw "$PROGRAM" ttbb $RECORD > out.txt 2> err.txt &
+pid=$!
+w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)
+xdotool windowfocus --sync "$w"; xdotool keydown $START_UP_KEY; sleep 0.2; xdotool keyup $START_UP_KEY
+sleep 2
+kill $xvfb
+wait $pid
+echo $? > status.txt
+)";
+        write_file(dir / "loss.sh", "cd \"" + dir.path() +
+                                        "\" || exit 1\nPROGRAM=\"" ZARV_PROGRAM "\"\nRECORD=\"" +
+                                        (record ? "-record r1" : "") +
+                                        "\"\nSTART_UP_KEY=" + test_files::START_UP_KEY + script);
+        ASSERT_EQ(std::system(("timeout 60 sh \"" + dir / "loss.sh" + "\" < /dev/null").c_str()), 0);
+        EXPECT_EQ(test_files::read_file(dir / "status.txt"), "0\n") << test_files::read_file(dir / "err.txt");
+        EXPECT_NE(test_files::read_file(dir / "err.txt")
+                      .find("The connection to the X display was lost: the run ends as if its window were "
+                            "closed\n"),
+                  std::string::npos);
+        if (record) {
+            const std::string recording = test_files::read_file(dir / "INP/r1.inp");
+            EXPECT_EQ(recording.substr(0, 32), "ttbb"s + std::string(28, '\0'));
+            EXPECT_GT(recording.size(), 32u + 60 * 32) << "a second and more of input blocks";
+            EXPECT_EQ((recording.size() - 32) % 32, 0u);
+        } else {
+            // The cartridge's run count, high byte first, in its backup RAM file.
+            const std::string hi = test_files::read_file(dir / "HI/ttbb.hi");
+            EXPECT_EQ(hi.size(), 0x2000u);
+            EXPECT_EQ(hi.substr(0, 4), "\x00\x01\x00\x00"s);
+        }
+        EXPECT_GT(test_files::read_file(dir / "CFG/ttbb.cfg").size(), 8u);
+        for (const char *left : {"HI/ttbb.hi.new", "INP/r1.inp.new", "CFG/ttbb.cfg.new"})
+            EXPECT_FALSE(std::filesystem::exists(dir / left)) << left;
+    }
+}

@@ -9,3 +9,7 @@ enum AllegroStart : int {
 };
 
 AllegroStart start_allegro();
+
+// True once the connection to the X display has broken (the X server went away): the run is to end as
+// if its window had been closed.
+bool allegro_display_lost();
