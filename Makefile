@@ -14,7 +14,7 @@ ROMDIR ?=
 # Every Debian package a build, a test or a fixture needs.
 PACKAGES = cmake make g++ pkg-config liballegro4-dev libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-14-dev binutils-m68k-linux-gnu z80asm zip unzip zlib1g-dev python3 \
-           xvfb xauth libsdl2-dev x11-apps netpbm xdotool
+           xvfb xauth libsdl2-dev libx11-dev x11-apps netpbm xdotool
 
 .PHONY: deps configure build test test-main test-san test-fuzz run clean
 
