@@ -121,6 +121,8 @@ TEST_F(FrameOutput, ThrottleHoldsEachDrawnFrameToItsPeriods) {
         // A 30 fps game on a 60 Hz retrace waits for two retraces a frame; a 60 fps game for one.
         {.what = "vsync at half the retrace", .vsync = 1, .fps = 30, .periods = 24},
         {.what = "vsync at the retrace", .vsync = 1},
+        // Up to a tenth slower than the retrace a game waits for one retrace and runs a little fast.
+        {.what = "vsync a little below the retrace", .vsync = 1, .fps = 57, .speed = 105},
         // Waiting for the retrace first holds a 120 fps game to the 60 Hz retrace: half its speed.
         {.what = "waitvsync", .wait_vsync = 1, .fps = 120, .speed = 50},
     };
