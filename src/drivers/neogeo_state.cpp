@@ -17,6 +17,7 @@
 #include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_video.h"
 #include "osdepend.h"
+#include "scheduler.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr uint32_t BANK0_AT = 0x20cc0;
 constexpr uint32_t BANK1_AT = 0x22cc0;
 constexpr uint32_t FLAG_AT = 0x24cc0;
 constexpr uint32_t Z80_RAM_AT = 0x24cc4;
+// The board's CPUs in the machine's order.
+constexpr int MAIN_CPU = 0, SOUND_CPU = 1;
 // Trace, supervisor, interrupt mask and X N Z V C.
 constexpr uint32_t QUICK_STATE_SR_MASK = 0xa71f;
 constexpr uint32_t QUICK_STATE_PC_MASK = 0x00fffffe;
@@ -121,13 +124,17 @@ void apply_state(const std::vector<uint8_t> &state) {
     // its status register has no other bits, so a PC or SR beyond those is cut to what the CPU can hold.
     regs_68000[M68000_PC - 1] &= QUICK_STATE_PC_MASK;
     regs_68000[M68000_SR - 1] &= QUICK_STATE_SR_MASK;
-    const CpuCoreOps *main_cpu = cpu_core_table[CPU_68000];
-    const CpuCoreOps *sound_cpu = cpu_core_table[CPU_Z80];
-    for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
-        main_cpu->set_register(n, regs_68000[n - 1]);
-    m68000_set_live_sr(regs_68000[M68000_SR - 1]);
+    // Setting a register may reach the bus (the Z80's NMI line register takes the NMI at once, pushing the
+    // PC), so each CPU's registers are set with its own memory current, not that of the last slice.
+    {
+        CpuContextScope main_cpu(MAIN_CPU);
+        for (int n = 1; n <= QUICK_STATE_68000_REGISTERS; n++)
+            cpu_core_table[CPU_68000]->set_register(n, regs_68000[n - 1]);
+        m68000_set_live_sr(regs_68000[M68000_SR - 1]);
+    }
+    CpuContextScope sound_cpu(SOUND_CPU);
     for (int n = 1; n <= QUICK_STATE_Z80_REGISTERS; n++)
-        sound_cpu->set_register(n, regs_z80[n - 1]);
+        cpu_core_table[CPU_Z80]->set_register(n, regs_z80[n - 1]);
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 
 #include "../file_helpers.h"
 #include "cpu/m68000/asmintf.h"
+#include "cpu/z80/z80.h"
 #include "drivers/neogeo_combo.h"
 #include "drivers/neogeo_state.h"
+#include "memory.h"
 #include "neogeo_fixture_run.h"
 #include "neogeo_picture_hash.h"
 #include "ui/usrintrf.h"
@@ -248,6 +250,43 @@ TEST_F(NeogeoState, RegistersFromTheFileAreCutToWhatTheCpuHolds) {
         EXPECT_EQ(pc, c.loaded_pc) << std::hex << c.pc;
         EXPECT_EQ(sr, c.loaded_sr) << std::hex << c.sr;
     }
+}
+
+// A state saved with the sound CPU's NMI line high, loaded while it is low, takes the NMI as the line's
+// register says: the Z80 pushes its PC onto its own stack, in its own RAM, whichever CPU's memory was
+// current between the frames.
+TEST_F(NeogeoState, AnNmiTakenAtLoadPushesOntoTheSoundCpusOwnStack) {
+    std::vector<uint8_t> main_ram_before, main_ram_after;
+    uint32_t z80_pc = 0, z80_sp = 0;
+    uint8_t pushed[2] = {};
+    run(20, [&](int frame) {
+        if (frame == 5) {
+            neogeo_save_state();
+            main_ram_before.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
+            std::fstream file(dir_ / "ttbb.3", std::ios::binary | std::ios::in | std::ios::out);
+            // Running (not halted, which would step the pushed PC past the HALT), the line high.
+            const uint8_t pc[4] = {0x34, 0x12}, sp[4] = {0xf0, 0xff}, nmi[4] = {1}, halt[4] = {0};
+            file.seekp(0x5c + 4 * (Z80_PC - 1)).write(reinterpret_cast<const char *>(pc), 4);
+            file.seekp(0x5c + 4 * (Z80_SP - 1)).write(reinterpret_cast<const char *>(sp), 4);
+            file.seekp(0x5c + 4 * (Z80_HALT - 1)).write(reinterpret_cast<const char *>(halt), 4);
+            file.seekp(0x5c + 4 * (Z80_NMI_STATE - 1)).write(reinterpret_cast<const char *>(nmi), 4);
+        }
+        if (frame != 6) return;
+        cpu_core_table[CPU_Z80]->set_register(Z80_NMI_STATE, 0);
+        memory_set_context(0); // the 68000's slice was the last one
+        ASSERT_EQ(neogeo_load_state(), 1);
+        main_ram_after.assign(neogeo_work_ram, neogeo_work_ram + NEOGEO_WORK_RAM_SIZE);
+        z80_pc = cpu_core_table[CPU_Z80]->get_register(Z80_PC);
+        z80_sp = cpu_core_table[CPU_Z80]->get_register(Z80_SP);
+        const uint8_t *sound = active_machine->memory_region[NEOGEO_REGION_AUDIOCPU];
+        pushed[0] = sound[0xffee];
+        pushed[1] = sound[0xffef];
+    });
+    EXPECT_EQ(z80_pc, 0x0066u);
+    EXPECT_EQ(z80_sp, 0xffeeu);
+    EXPECT_EQ(pushed[0], 0x34);
+    EXPECT_EQ(pushed[1], 0x12);
+    EXPECT_TRUE(main_ram_before == main_ram_after) << "nothing of the push went to the 68000's memory";
 }
 
 TEST_F(NeogeoState, ASaveThatCannotCompleteKeepsTheOldFileAndSaysWhy) {
