@@ -79,6 +79,7 @@ TEST_F(Sliders, ListHoldsVolumeEachNamedChannelBrightnessAndGamma) {
 }
 
 TEST_F(Sliders, UpDownWrapAndReopeningShowsTheLastSlider) {
+    EXPECT_EQ(step(1, {KEY_TILDE}), 0); // the first slider shown last, whatever was shown before
     int state = step(-1, {});
     EXPECT_EQ(state, 1);
     EXPECT_EQ(shown(12), "Volume   0dB");
