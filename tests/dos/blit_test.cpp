@@ -150,10 +150,11 @@ TEST_F(Blitters, EveryMemberCopiesWhatThePlainLoopCopies) {
 }
 
 // Eagle by its rule: an output block takes the colour that three or four of its source pixels share,
-// else the pixels shifted one output pixel right and down.
+// else the pixels shifted one output pixel right and down. The 16-bit rule starts from the upper-row pixel
+// that the previous line pair, of this frame or the one before, ended on.
 template <typename Pixel>
-void eagle_reference(const EmuBitmap *bm, int lines, int count, std::vector<Pixel> &out, int out_width) {
-    Pixel carry = 0;
+void eagle_reference(const EmuBitmap *bm, int lines, int count, std::vector<Pixel> &out, int out_width,
+                     Pixel carry) {
     for (int i = 0; i + 1 < lines; i++) {
         const Pixel *a = reinterpret_cast<const Pixel *>(bm->line[i]);
         const Pixel *b = reinterpret_cast<const Pixel *>(bm->line[i + 1]);
@@ -191,7 +192,11 @@ template <typename Pixel> void check_eagle(BlitFixture &f, const char *name, int
     const int count = std::min(sizeof(Pixel) == 1 ? stride : stride - 64 / int(sizeof(Pixel)), width);
     std::vector<Pixel> want(size_t(2 * width) * 2 * lines);
     std::memset(want.data(), UNTOUCHED, want.size() * sizeof(Pixel));
-    eagle_reference<Pixel>(f.bitmap, lines, count, want, 2 * width);
+    // A frame shown before, so that what the 16-bit rule carries over from it is known.
+    find_blitter(name)->blit();
+    const Pixel carried =
+        sizeof(Pixel) == 2 ? reinterpret_cast<const Pixel *>(f.bitmap->line[lines - 2])[count - 1] : 0;
+    eagle_reference<Pixel>(f.bitmap, lines, count, want, 2 * width, carried);
     find_blitter(name)->blit();
     std::vector<uint8_t> got = f.snapshot();
     ASSERT_EQ(got.size(), want.size() * sizeof(Pixel));
