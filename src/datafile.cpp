@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver.h"
+#include "osdepend.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ CachedFile history_file{"history.dat"}, info_file{"zarvinfo.dat"};
 
 bool open_cached(CachedFile &c) {
     if (c.read) return c.found;
-    std::FILE *f = std::fopen(c.name, "rb");
+    std::FILE *f = osd_fopen_regular(c.name, "rb");
     if (f == nullptr) return false; // looked for again next time
     char chunk[65536];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)

@@ -67,6 +67,11 @@ struct NeogeoOptions {
 extern NeogeoOptions neogeo_options;
 
 // --- File layer ---
+// Opens a file of the user's or a game's for reading ("r" or "rb"), only when it is a regular file: a
+// folder, device, named pipe or socket in its place would read without end or wait for a writer, so it is
+// named on the console and refused as a missing file would be (NULL, errno EINVAL). A named pipe cannot
+// hold the open up either.
+FILE *osd_fopen_regular(const char *path, const char *mode);
 OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int write);
 // osd_fopen of a ROM image that the reader has `room` bytes for: a zip member that claims more is loaded
 // only that far, while osd_fsize gives its whole length and osd_fcrc the archive's CRC-32 of it, so the

@@ -5,8 +5,10 @@
 
 #include "errorlog.h"
 #include "inflate.h"
+#include "osdepend.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -223,13 +225,9 @@ void zip_report_error(const char *detail, const char *user_text, const char *zip
 }
 
 ZipArchive *zip_archive_open(const char *path) {
-    FILE *file = std::fopen(path, "rb");
-    // A directory opens as a stream here but is no archive; refuse it as a failed open.
-    struct stat status;
-    if (file != nullptr && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    FILE *file = osd_fopen_regular(path, "rb");
+    // Something other than a file in the archive's place has been named already, and is no archive.
+    if (file == nullptr && errno == EINVAL) return nullptr;
     if (file == nullptr) return fail_open(nullptr, nullptr, path, "Opening for reading", FILESYSTEM_CORRUPT);
     if (std::fseek(file, 0, SEEK_END) != 0)
         return fail_open(nullptr, file, path, "Seeking to end", FILESYSTEM_CORRUPT);
@@ -329,7 +327,7 @@ void zip_suspend(ZipArchive *archive) {
 
 int zip_seek_data(ZipArchive *archive, ZipDirEntry *entry) {
     if (archive->file == nullptr) {
-        archive->file = std::fopen(archive->path, "rb");
+        archive->file = osd_fopen_regular(archive->path, "rb");
         if (archive->file == nullptr) return -1;
     }
     if (std::fseek(archive->file, static_cast<long>(entry->local_header_offset), SEEK_SET) != 0) {

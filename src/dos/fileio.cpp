@@ -4,6 +4,7 @@
 #include "dos/fileio.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
 #include <unistd.h>
@@ -76,7 +77,7 @@ OsdFile *new_handle() {
 }
 
 OsdFile *open_stream(const std::string &path) {
-    FILE *file = std::fopen(resolve_name_case(path).c_str(), "rb");
+    FILE *file = osd_fopen_regular(resolve_name_case(path).c_str(), "rb");
     if (file == nullptr) return nullptr;
     OsdFile *handle = new_handle();
     if (handle == nullptr) {
@@ -200,6 +201,23 @@ const char *effective_name(const char *name, int filetype) {
     return romdir_name.c_str();
 }
 
+const char *kind_of_file(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no plain file";
+}
+
+// Refuses a path that is not a regular file, saying so; errno tells the caller that it was said.
+FILE *refuse_file(const char *path, mode_t mode) {
+    std::printf("%s is %s, not a file: skipped\n", path, kind_of_file(mode));
+    std::fflush(stdout); // a run may go on for long after this
+    logerror("%s is %s, not a file: skipped\n", path, kind_of_file(mode));
+    errno = EINVAL;
+    return nullptr;
+}
+
 int real_stat(const char *name, struct stat *status) {
     return ::stat(resolve_name_case(name).c_str(), status) == 0 ? 0 : -1;
 }
@@ -297,7 +315,7 @@ int cached_stat(const char *name, struct stat *status) {
 }
 
 int load_file_whole(const char *name, uint8_t **data, unsigned int *length, uint32_t *crc) {
-    FILE *file = std::fopen(resolve_name_case(name).c_str(), "rb");
+    FILE *file = osd_fopen_regular(resolve_name_case(name).c_str(), "rb");
     if (file == nullptr) return -1;
     long long size = -1;
     if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
@@ -323,6 +341,31 @@ int load_file_whole(const char *name, uint8_t **data, unsigned int *length, uint
     else
         std::free(buffer);
     return 0;
+}
+
+FILE *osd_fopen_regular(const char *path, const char *mode) {
+    // The name is looked at before anything is opened, since opening some devices does something; the
+    // open itself does not wait for a pipe's writer, and what it opened is looked at again, in case the
+    // name was changed in between.
+    struct stat status;
+    if (::stat(path, &status) != 0) return nullptr;
+    if (!S_ISREG(status.st_mode)) return refuse_file(path, status.st_mode);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return refuse_file(path, status.st_mode);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *file = fdopen(fd, mode);
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 void set_romdir_name(const char *name) {

@@ -18,6 +18,7 @@
 #include "dos/listinfo.h"
 #include "dos/options.h"
 #include "drivers/neogeo.h"
+#include "osdepend.h"
 #include "romload.h"
 #include "sound/sndintrf.h"
 #include "zip.h"
@@ -428,9 +429,10 @@ void romident_report(const char *path, uint32_t crc) {
 }
 
 void romident_file(const char *path) {
-    FILE *file = std::fopen(path, "rb");
+    FILE *file = osd_fopen_regular(path, "rb");
     if (file == nullptr) {
-        std::printf("%s: %s\n", path, std::strerror(errno));
+        // Something other than a file has been named already.
+        if (errno != EINVAL) std::printf("%s: %s\n", path, std::strerror(errno));
         return;
     }
     // Read in blocks: the CRC chains, and a file of any size can be identified.

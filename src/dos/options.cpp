@@ -522,7 +522,7 @@ std::string config_path; // the user's file
 std::string config_temp; // where the library writes its changes
 
 bool read_file(const std::string &path, std::string *text) {
-    FILE *file = std::fopen(path.c_str(), "rb");
+    FILE *file = osd_fopen_regular(path.c_str(), "rb");
     if (file == nullptr) return false;
     text->clear();
     char block[65536];

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "osdepend.h"
+
 namespace {
 
 int olddrv = 0;
@@ -360,7 +362,7 @@ int load_driver_description_from(const char *path, const char *game_name, int *i
         std::printf("Game name %s cannot be described in neogeo.drv.\n", game_name);
         return -1;
     }
-    FILE *file = std::fopen(path, "r");
+    FILE *file = osd_fopen_regular(path, "r");
     if (file == nullptr) {
         std::printf("No additional games found.\n");
         return -1;
@@ -374,7 +376,9 @@ int load_driver_description(const char *game_name, int *index) {
     return load_driver_description_from("neogeo.drv", game_name, index);
 }
 
-void release_driver_descriptions() { descriptions.clear(); }
+void release_driver_descriptions() {
+    descriptions.clear();
+}
 
 int check_olddrv_option(int argc, char **argv) {
     for (int i = 1; i < argc; i++)

@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "drivers/neogeo.h"
 #include "inptport.h"
@@ -245,9 +243,13 @@ int load_combo_file(const char *path) {
     std::fill_n(starts, COMBO_MAX, 0);
     combo_write_index = 0;
     combo_repeat = 0;
-    std::ifstream file(path);
-    if (!file) return 0;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FILE *file = osd_fopen_regular(path, "r");
+    if (file == nullptr) return 0;
+    std::string text;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+        text.append(block, n);
+    std::fclose(file);
     return ComboLoader(path, std::move(text)).load();
 }
 

@@ -92,7 +92,7 @@ std::vector<uint8_t> make_state() {
 
 // Reads the whole file; false when it cannot be opened.
 bool read_file(const std::string &path, std::vector<uint8_t> &data) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = osd_fopen_regular(path.c_str(), "rb");
     if (file == nullptr) return false;
     // One byte more than a state holds tells a longer file from a whole one.
     data.resize(QUICK_STATE_SIZE + 1);

@@ -17,6 +17,7 @@
 #include "dos/options.h"
 #include "driver.h"
 #include "memory.h"
+#include "osdepend.h"
 #include "ui/cheathelp.h"
 #include "ui/cheatscreen.h"
 
@@ -172,7 +173,7 @@ const char *game_name() {
 // The saved lines of the running game that a file already holds, in the form a save writes them.
 std::set<std::string> lines_held(const char *filename, const char *game) {
     std::set<std::string> held;
-    FILE *file = std::fopen(filename, "r");
+    FILE *file = osd_fopen_regular(filename, "r");
     if (file == nullptr) return held;
     std::string line;
     char text[256];
@@ -187,7 +188,7 @@ std::set<std::string> lines_held(const char *filename, const char *game) {
 
 // A file whose last line has no line end: an appended line would run on from it.
 bool last_line_open(const char *filename) {
-    FILE *file = std::fopen(filename, "rb");
+    FILE *file = osd_fopen_regular(filename, "rb");
     if (file == nullptr) return false;
     bool open = false;
     if (std::fseek(file, -1, SEEK_END) == 0) open = std::fgetc(file) != '\n';
@@ -348,7 +349,7 @@ int cheat_line_format(const CheatEntry &entry, const char *game, char *text, int
 void cheat_file_load(int append, const char *filename) {
     if (!append) cheat_list_count = active_cheats_count = 0;
     const char *game = game_name();
-    FILE *file = game != nullptr ? std::fopen(filename, "r") : nullptr;
+    FILE *file = game != nullptr ? osd_fopen_regular(filename, "r") : nullptr;
     if (file == nullptr) return;
     std::string line;
     int line_number = 0;

@@ -349,7 +349,7 @@ int cheat_help_load(const char *file_name, CheatHelpLine *table) {
     cheat_draw_text(0, 0, y, "Loading help...");
     free_lines(table);
     int count = 0;
-    if (FILE *f = std::fopen(file_name, "r")) {
+    if (FILE *f = osd_fopen_regular(file_name, "r")) {
         // A whole line at a time: a comment stays a comment however long it is, and a long text line goes
         // on over as many table lines as it needs.
         std::string line;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -505,8 +506,6 @@ std::vector<Fault> faults() {
     Bytes no_record = make_bytes(5000, 9);
     return {
         {"no such file", [](const std::string &) {}, FILESYSTEM, "Opening for reading", 0},
-        {"a directory", [](const std::string &a) { fs::create_directory(a); }, FILESYSTEM,
-         "Opening for reading", 0},
         {"empty file", raw({}), CORRUPT, "Empty file", 0},
         {"shorter than an end record", raw(Bytes{'P', 'K', 5, 6, 0, 0}), CORRUPT,
          "Reading ECD (end of central directory)", 0},
@@ -580,6 +579,34 @@ std::vector<Fault> faults() {
                    "    z.writestr('prog.bin', bytes(3000))\n"),
          UNSUPPORTED, "Compression method unsupported", -2},
     };
+}
+
+// A folder or a named pipe where an archive is looked for is no archive: it is named once, by the file
+// layer, with no corrupt-archive lines after it, and a pipe that no one writes to holds nothing up.
+TEST_F(ZipReader, SomethingOtherThanAFileInTheArchivesPlaceIsNamedAndSkipped) {
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        const char *kind;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string &a) { fs::create_directory(a); }, "a folder"},
+        {"a named pipe", [](const std::string &a) { ASSERT_EQ(mkfifo(a.c_str(), 0600), 0); }, "a named pipe"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = path("other" + std::to_string(n++) + ".zip");
+        c.make(archive);
+        Messages m;
+        uint8_t *buffer = nullptr;
+        unsigned length = 0;
+        EXPECT_EQ(zip_load_file(archive.c_str(), "rom.bin", &buffer, &length), -1);
+        EXPECT_EQ(zip_archive_open(archive.c_str()), nullptr);
+        m.finish();
+        const std::string line = archive + " is " + c.kind + ", not a file: skipped\n";
+        EXPECT_EQ(m.console(), line + line);
+    }
 }
 
 TEST_F(ZipReader, FaultsGetTheirMessagesAndNoData) {

@@ -2,10 +2,13 @@
 // no display and standard input at its end, and compares what it writes and how it ends.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -837,5 +840,83 @@ echo $? > status.txt
         EXPECT_GT(test_files::read_file(dir / "CFG/ttbb.cfg").size(), 8u);
         for (const char *left : {"HI/ttbb.hi.new", "INP/r1.inp.new", "CFG/ttbb.cfg.new"})
             EXPECT_FALSE(std::filesystem::exists(dir / left)) << left;
+    }
+}
+
+// Things that are not files where the run reads a file: each is named on the console and skipped as a
+// missing file would be, and the run goes on or ends as it would without it; nothing waits for a pipe's
+// writer or reads a device without end. Runs that go on into the game are stopped with a termination.
+TEST(ProgramSpecialFiles, AreNamedAndSkippedAndTheRunEndsNormally) {
+    namespace fs = std::filesystem;
+    auto fifo = [](const std::string &path) {
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(const ScratchDir &)> make;
+        std::vector<std::string> args;
+        std::string message;
+        bool game_runs;    // the game starts and runs until it is stopped
+        int exit_code = 0; // else how the program ends by itself
+    };
+    const Case cases[] = {
+        {"CHEAT.DAT a link to /dev/zero",
+         [](const ScratchDir &dir) { fs::create_symlink("/dev/zero", dir / "CHEAT.DAT"); },
+         {"ttbb", "-cheat"},
+         "CHEAT.DAT is a device, not a file: skipped\n",
+         true},
+        {"CHEAT.DAT a folder",
+         [](const ScratchDir &dir) { fs::create_directory(dir / "CHEAT.DAT"); },
+         {"ttbb", "-cheat"},
+         "CHEAT.DAT is a folder, not a file: skipped\n",
+         true},
+        {"a named pipe as the backup RAM file",
+         [&](const ScratchDir &dir) { fifo(dir / "HI/ttbb.hi"); },
+         {"ttbb"},
+         "HI/ttbb.hi is a named pipe, not a file: skipped\n",
+         true},
+        {"a named pipe as the only copy of a ROM",
+         [&](const ScratchDir &dir) {
+             fs::remove(dir / "neogeo/zarvs1.bin");
+             fifo(dir / "neogeo/zarvs1.bin");
+         },
+         {"ttbb"},
+         "./neogeo/zarvs1.bin is a named pipe, not a file: skipped\n",
+         false,
+         1},
+        {"-romident /dev/zero",
+         [](const ScratchDir &) {},
+         {"-romident", "/dev/zero"},
+         "/dev/zero is a device, not a file: skipped\n",
+         false,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+        fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+        test_files::write_returning_user_settings(dir.path(), "ttbb");
+        c.make(dir);
+        program::Result r = program::run_in(
+            dir.path(), c.args,
+            [&](pid_t pid, const std::string &out) {
+                if (!c.game_runs) return;
+                for (int tries = 0; tries < 2000; tries++) {
+                    if (test_files::read_file(out).find(c.message) != std::string::npos) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                kill(pid, SIGTERM);
+            },
+            20);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out << r.err;
+        if (c.game_runs) {
+            EXPECT_EQ(r.signal, SIGTERM) << "the run ends in order when asked to: " << r.err;
+            EXPECT_NE(r.out.find("Game name : ttbb\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        }
     }
 }
