@@ -534,20 +534,15 @@ bool read_file(const std::string &path, std::string *text) {
     return ok;
 }
 
-bool write_file(const std::string &path, const std::string &text) {
+// 0, or the errno of the write that failed (the partial file is removed).
+int write_file(const std::string &path, const std::string &text) {
     FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
-}
-
-bool file_synced(const std::string &path) {
-    FILE *file = std::fopen(path.c_str(), "rb+");
-    if (file == nullptr) return false;
-    bool ok = fsync(fileno(file)) == 0;
-    return std::fclose(file) == 0 && ok;
+    if (file == nullptr) return errno;
+    errno = 0;
+    int error = std::fwrite(text.data(), 1, text.size(), file) == text.size() ? 0 : errno != 0 ? errno : EIO;
+    error = finish_written_stream(file, error);
+    if (error != 0) std::remove(path.c_str());
+    return error;
 }
 
 struct ConfigValue {
@@ -670,8 +665,9 @@ int select_config_file(const char *path) {
     save_config_file();
     config_path = resolve_name_case(path);
     config_file_name = std::filesystem::path(config_path).filename().string();
-    config_temp = config_path + ".new";
-    std::remove(config_temp.c_str());
+    // A name of this process's own: copies of the program started in one folder never write each
+    // other's copy.
+    config_temp = user_file_temp_name(config_path);
 
     std::string text;
     bool have_file = read_file(config_path, &text);
@@ -683,8 +679,9 @@ int select_config_file(const char *path) {
         config_path.clear();
         return 1;
     }
-    if (have_file && !write_file(config_temp, text)) {
-        // No room for a copy means no room for a save either: use the keys, write nothing.
+    if (const int error = have_file ? write_file(config_temp, text) : 0; error != 0) {
+        // No room for a copy means no room for a save either: use the keys, write nothing, and say so.
+        report_unwritable(config_path, std::strerror(error));
         set_config_data(text.data(), int(text.size()));
         config_path.clear();
         return 1;
@@ -704,10 +701,11 @@ int save_config_file() {
     flush_config_file();
     struct stat status;
     if (::stat(config_temp.c_str(), &status) != 0) return 0; // nothing changed since the last save
-    if (written_copy_complete(config_temp) && file_synced(config_temp) &&
-        std::rename(config_temp.c_str(), config_path.c_str()) == 0)
-        return 0;
-    std::remove(config_temp.c_str());
-    std::printf("%s could not be written completely; the previous file is kept\n", config_path.c_str());
-    return 1;
+    if (!written_copy_complete(config_temp)) {
+        // The library says nothing when its write fails, so there is no reason to give but the outcome.
+        std::remove(config_temp.c_str());
+        report_unwritable(config_path, "what was written is incomplete (is the disk full?)");
+        return 1;
+    }
+    return commit_user_file(config_temp, config_path, sync_written_file(config_temp)) == 0 ? 0 : 1;
 }

@@ -95,5 +95,6 @@ void read_input_log_directory();
 // are used, nothing is written back).
 int select_config_file(const char *path);
 // Writes pending changes of the configuration: 0 when nothing was pending or the file was replaced,
-// 1 when the new contents could not be written completely (the old file is kept).
+// 1 when the new contents could not be written completely (the old file is kept, and "Unable to write"
+// says why).
 int save_config_file();

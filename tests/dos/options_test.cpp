@@ -332,7 +332,7 @@ TEST_F(Options, FreshFileReceivesEveryKeyWithItsDefaultInReadingOrder) {
     CommandLine line({});
     read_options(line.argc(), line.argv(), -1);
     EXPECT_EQ(parse_config(saved()), in_section_order(fresh_file_keys()));
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_TRUE(temporaries_in(dir.path()).empty());
 
     EXPECT_EQ(game_options.beam, 0x10000);
     EXPECT_EQ(game_options.flicker, 0);
@@ -355,7 +355,7 @@ TEST_F(Options, FreshFileReceivesEveryKeyWithItsDefaultInReadingOrder) {
     read_options(line.argc(), line.argv(), -1);
     EXPECT_EQ(save_config_file(), 0);
     EXPECT_EQ(std::filesystem::last_write_time(path), before);
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_TRUE(temporaries_in(dir.path()).empty());
 }
 
 TEST_F(Options, IgnoreConfigUsesOnlyDefaultsAndCommandLineAndLeavesTheFileAlone) {
@@ -672,15 +672,40 @@ TEST_F(Options, BadContentsGiveClearValuesAndNoCrash) {
 }
 
 TEST_F(Options, FileThatCannotBeCopiedIsReadButNeverWritten) {
-    const char *text = "[config]\ndepth = 8\n";
+    const std::string text = "# " + std::string(200, '-') + "\n[config]\ndepth = 8\n";
     write_file(path, text);
-    write_file(path + ".new/blocker", "x"); // the temporary name is taken by a directory
-    ASSERT_EQ(select_config_file(path.c_str()), 1);
+    {
+        // No room for the copy: a full disk.
+        ConsoleCapture console;
+        FileSizeLimit full(100);
+        ASSERT_EQ(select_config_file(path.c_str()), 1);
+        console.finish();
+        EXPECT_EQ(console.out(), "Unable to write " + path + ": File too large\n");
+    }
     CommandLine line({});
     read_options(line.argc(), line.argv(), -1);
     EXPECT_EQ(display_options.depth, 8);
     EXPECT_EQ(save_config_file(), 0);
     EXPECT_EQ(read_file(path), text);
+    EXPECT_TRUE(temporaries_in(dir.path()).empty());
+}
+
+// The keys a run adds do not fit on the disk: the user's file stays as it was, and the console says why.
+TEST_F(Options, ASaveThatDoesNotFitKeepsTheFileAndSaysWhy) {
+    const char *text = "[config]\ndepth = 8\n";
+    use_config(text);
+    CommandLine line({});
+    read_options(line.argc(), line.argv(), -1);
+    ConsoleCapture console;
+    {
+        FileSizeLimit full(100);
+        EXPECT_EQ(save_config_file(), 1);
+    }
+    console.finish();
+    EXPECT_EQ(console.out(),
+              "Unable to write " + path + ": what was written is incomplete (is the disk full?)\n");
+    EXPECT_EQ(read_file(path), text);
+    EXPECT_TRUE(temporaries_in(dir.path()).empty());
 }
 
 TEST_F(Options, FileThatIsNotUtf8IsReadButNeverRewritten) {
