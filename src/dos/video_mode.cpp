@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "dos/blit.h"
+#include "dos/fileio.h"
 #include "dos/frameout.h"
 #include "dos/host/clock.h"
 #include "dos/host/vga.h"
@@ -653,9 +654,9 @@ void osd_save_snapshot() {
         snapshot_counter++;
         path = snapshot_name(dir, current_game->name);
     }
-    mkdir(dir.c_str(), 0777);
+    make_user_directory(dir);
     // Written under a temporary name and renamed, so that a failed write leaves no half file.
-    const std::string temporary = path + ".tmp";
+    const std::string temporary = user_file_temp_name(path);
     const DisplayState &d = display_state;
     int result;
     if (d.vesa) {
@@ -669,6 +670,12 @@ void osd_save_snapshot() {
         result =
             host_save_rows_pcx(temporary.c_str(), bitmap->line, bitmap->width, bitmap->height, bitmap->depth);
     }
-    if (result != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+    if (result != 0) {
+        // The picture library writes by name and gives no reason of its own.
+        std::remove(temporary.c_str());
+        report_unwritable(path, "the picture could not be written (is the disk full?)");
+    } else {
+        commit_user_file(temporary, path, sync_written_file(temporary));
+    }
     snapshot_counter++;
 }

@@ -232,8 +232,9 @@ TEST_F(ModeChoice, RetraceTooSlowForTheGameClosesTheDisplayOnce) {
     EmuBitmap *b = open();
     clock_ticks_source = nullptr;
     EXPECT_EQ(b, nullptr);
-    EXPECT_NE(log_text.find("-vsync option cannot be used with this display mode:\nvideo refresh frequency = "),
-              std::string::npos);
+    EXPECT_NE(
+        log_text.find("-vsync option cannot be used with this display mode:\nvideo refresh frequency = "),
+        std::string::npos);
     EXPECT_EQ(display_screen_bitmap(), nullptr);
     EXPECT_EQ(display_state.display_open, 0);
 }
@@ -379,6 +380,27 @@ TEST_F(Snapshots, TakeTheGameNameThenTheFirstFreeNumberedName) {
     ASSERT_NE(open(), nullptr);
     osd_save_snapshot();
     EXPECT_EQ(pcx_width(dir / "PCX/snap0005.pcx"), 256);
+    osd_close_display();
+    directory_options.pcx.clear();
+}
+
+// A snapshot that does not fit on the disk leaves no file, half or whole, and says so.
+TEST_F(Snapshots, ASnapshotThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
+    ScratchDir dir;
+    directory_options.pcx = dir / "PCX";
+    ASSERT_NE(open(), nullptr);
+    ConsoleCapture console;
+    {
+        FileSizeLimit full(1000);
+        osd_save_snapshot();
+    }
+    console.finish();
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "PCX")) << "neither the picture nor a temporary";
+    const std::string said = console.out();
+    EXPECT_EQ(said.rfind("Unable to write " + dir / "PCX/snap", 0), 0u) << said;
+    EXPECT_NE(said.find(".pcx: the picture could not be written (is the disk full?)\n"), std::string::npos)
+        << said;
+    osd_close_display();
     directory_options.pcx.clear();
 }
 
