@@ -3,6 +3,8 @@
 // list and the engine's one road to emulated memory.
 #include "ui/cheatfile.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +16,10 @@
 #include <vector>
 
 #include "cpuintrf.h"
+#include "dos/fileio.h"
 #include "dos/options.h"
 #include "driver.h"
+#include "errorlog.h"
 #include "memory.h"
 #include "osdepend.h"
 #include "ui/cheathelp.h"
@@ -403,7 +407,13 @@ int cheat_file_save(int index) {
     if (index == -1) held = lines_held(cheat_save_file, game);
     const bool open_line = last_line_open(cheat_save_file);
     FILE *file = std::fopen(cheat_save_file, "a");
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        report_unwritable(cheat_save_file, std::strerror(errno));
+        return 0;
+    }
+    // The cheats are added at the end; a failed save cuts the file back to what it held before.
+    const long kept = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    int write_error = 0;
     int written = 0;
     bool line_ended = !open_line;
     const int first = index == -1 ? 0 : index, last = index == -1 ? cheat_list_count - 1 : index;
@@ -417,12 +427,18 @@ int cheat_file_save(int index) {
             continue;
         }
         if (index == -1 && !held.insert(text).second) continue;
-        if (!line_ended && std::fputc('\n', file) == EOF) break;
-        line_ended = true;
-        if (std::fputs(text, file) < 0) break;
+        if ((!line_ended && std::fputc('\n', file) == EOF) ||
+            (line_ended = true, std::fputs(text, file) < 0)) {
+            write_error = errno != 0 ? errno : EIO;
+            break;
+        }
         written++;
     }
-    if (std::fclose(file) != 0) written = 0;
+    if (const int error = finish_written_stream(file, write_error); error != 0) {
+        if (kept >= 0 && truncate(cheat_save_file, kept) != 0) logerror("%s not cut back\n", cheat_save_file);
+        report_unwritable(cheat_save_file, std::strerror(error));
+        return 0;
+    }
     return written;
 }
 

@@ -17,10 +17,10 @@
 #include "../core/fake_cpu.h"
 #include "../core/memory_fixture.h"
 #include "../core/test_machine.h"
-#include "../returning_user.h"
 #include "../dos/fake_input_host.h"
 #include "../dos/program_runner.h"
 #include "../file_helpers.h"
+#include "../returning_user.h"
 #include "dos/options.h"
 #include "inputcodes.h"
 #include "machine.h"
@@ -263,6 +263,23 @@ TEST_F(CheatFileTest, SaveAllAppendsOnlyCheatsTheFileDoesNotHold) {
     cheat_list_append(&cheat_list[cheat_list_count - 1]);
     EXPECT_EQ(cheat_file_save(-1), 1);
     EXPECT_EQ(read_file("CHEAT.DAT"), after + "test:0:00FD80:07:000:Infinite Lives\n");
+}
+
+// A save that does not fit on the disk leaves the file as it was and says why.
+TEST_F(CheatFileTest, ASaveThatDoesNotFitLeavesTheFileAsItWas) {
+    put("CHEAT.DAT", database);
+    cheat_init();
+    const std::string held = "; mine\n" + std::string(300, ';') + "\n";
+    put("MINE.DAT", held);
+    std::snprintf(cheat_save_file, sizeof cheat_save_file, "MINE.DAT");
+    test_files::ConsoleCapture console;
+    {
+        test_files::FileSizeLimit full(400);
+        EXPECT_EQ(cheat_file_save(-1), 0);
+    }
+    console.finish();
+    EXPECT_EQ(read_file("MINE.DAT"), held);
+    EXPECT_EQ(console.out(), "Unable to write MINE.DAT: File too large\n");
 }
 
 TEST_F(CheatFileTest, SaveEndsALastLineLeftOpenBeforeAppending) {
