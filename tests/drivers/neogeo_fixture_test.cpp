@@ -227,6 +227,8 @@ class DemoFiles : public NeogeoFixture {
     }
     void TearDown() override {
         game_options.cheat = 0;
+        // Only a run with the cheat option clears it; a later run without would keep no high scores.
+        cheat_was_used = 0;
         fs::current_path(cwd_);
         NeogeoFixture::TearDown();
     }
@@ -431,6 +433,10 @@ TEST_F(NeogeoFixture, GameInformationShowsItsClosingLineOnTheShownFrame) {
 
     // The start-up screen waits for a key: the test looks at it once it was output, then presses one.
     ScriptedKeyboard keyboard;
+    // Seen released now, the key counts as new once held, whatever an earlier run last saw of it; and no
+    // frame counts as shown until this run's display shows one.
+    osd_key_pressed_once(KEY_ENTER_PAD);
+    frames_shown = {};
     keyboard.before = [&](int) {
         if (start_up.grabbed || frames_shown.frames == 0 || current_game == nullptr) return;
         start_up.take("Press any key");
