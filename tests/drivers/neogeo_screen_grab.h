@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -112,4 +114,25 @@ kill -TERM $pid
 wait $pid
 [ -n "$w" ]
 )";
+}
+
+#ifdef NEOGEO_FIXTURE_DIR
+// The demo's ROM set and neogeo.drv, with the fixture's `extra` files, in `dir`, as a returning user has
+// them: the run shows no first-run notice.
+inline void place_demo(const test_files::ScratchDir &dir, std::initializer_list<const char *> extra = {}) {
+    namespace fs = std::filesystem;
+    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
+    fs::copy_file(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
+    for (const char *name : extra) fs::copy_file(std::string(NEOGEO_FIXTURE_DIR "/") + name, dir / name);
+    test_files::write_returning_user_settings(dir.path(), "ttbb");
+}
+#endif
+
+// Writes window_script's script as `name` in `dir` and plays it under a virtual X server: true when the
+// game's window came.
+inline bool play_window_script(const test_files::ScratchDir &dir, const std::string &name,
+                               const std::string &arguments, const std::string &steps) {
+    test_files::write_file(dir / name, window_script(dir.path(), arguments, steps));
+    const std::string command = "xvfb-run -a sh \"" + dir / name + "\" < /dev/null > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }

@@ -18,18 +18,13 @@ TEST(QuickStateWindow, F6InAFreshFolderSavesAndF7BringsThePictureBack) {
     if (!window_tools_present()) GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
     namespace fs = std::filesystem;
     test_files::ScratchDir dir;
-    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
-    fs::copy_file(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
-    test_files::write_returning_user_settings(dir.path(), "ttbb");
+    place_demo(dir);
     ASSERT_FALSE(fs::exists(dir / "sta"));
     const std::string steps = R"(  press F6; grab saved
   xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 0.3; grab moved
   press F7; grab loaded
 )";
-    test_files::write_file(dir / "state.sh",
-                           window_script(dir.path(), "ttbb -gamma 1.0 -soundcard 0", steps));
-    const std::string command = "xvfb-run -a sh \"" + dir / "state.sh" + "\" < /dev/null > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
+    ASSERT_TRUE(play_window_script(dir, "state.sh", "ttbb -gamma 1.0 -soundcard 0", steps))
         << "no game window: " << test_files::read_file(dir / "out.txt");
 
     const std::string out = test_files::read_file(dir / "out.txt");

@@ -33,11 +33,8 @@ TEST(CheatWindow, TheCheatMenuEnablesADemoCheatThatHoldsTheBallAgainstTheStick) 
     if (!window_tools_present()) GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
     namespace fs = std::filesystem;
     test_files::ScratchDir dir;
-    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
-    for (const char *name : {"neogeo.drv", "CHEAT.DAT"})
-        fs::copy_file(std::string(NEOGEO_FIXTURE_DIR "/") + name, dir / name);
     // A returning user's run: no first-run notice; the start-up key passes the game information.
-    test_files::write_returning_user_settings(dir.path(), "ttbb");
+    place_demo(dir, {"CHEAT.DAT"});
     // The user's keys in the game window.
     const std::string steps = R"(  xdotool keydown Right; sleep 1; grab moved; xdotool keyup Right; sleep 0.3
   press Home; grab menu
@@ -45,10 +42,7 @@ TEST(CheatWindow, TheCheatMenuEnablesADemoCheatThatHoldsTheBallAgainstTheStick) 
   press Down; press Return; press Escape; press End; press Return; sleep 0.5
   xdotool keydown Right; sleep 1; grab pinned; xdotool keyup Right
 )";
-    test_files::write_file(dir / "cheat.sh",
-                           window_script(dir.path(), "ttbb -cheat -gamma 1.0 -soundcard 0", steps));
-    const std::string command = "xvfb-run -a sh \"" + dir / "cheat.sh" + "\" < /dev/null > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
+    ASSERT_TRUE(play_window_script(dir, "cheat.sh", "ttbb -cheat -gamma 1.0 -soundcard 0", steps))
         << "no game window: " << test_files::read_file(dir / "out.txt");
 
     const Picture moved = grab_of(dir / "moved.ppm"), menu = grab_of(dir / "menu.ppm"),

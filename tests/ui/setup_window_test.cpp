@@ -39,39 +39,12 @@ TEST(SetupMenuWindow, TabOpensTheMenuInTheGameWindow) {
     if (!window_tools_present()) GTEST_SKIP() << "xvfb-run, xdotool, xwd or xwdtopnm missing";
     namespace fs = std::filesystem;
     test_files::ScratchDir dir;
-    fs::copy(NEOGEO_FIXTURE_DIR "/roms/neogeo", dir / "neogeo");
-    fs::copy(NEOGEO_FIXTURE_DIR "/neogeo.drv", dir / "neogeo.drv");
-    test_files::write_returning_user_settings(dir.path(), "ttbb");
-    const std::string key = test_files::START_UP_KEY; // passes the game information
-    const std::string grab = "xwd -root -display \"$DISPLAY\" -silent | xwdtopnm 2>/dev/null > ";
-    test_files::write_file(
-        dir / "menu.sh", "cd \"" + dir.path() +
-                             "\" || exit 1\n"
-                             "\"" ZARV_PROGRAM "\" ttbb -soundcard 0 > out.txt 2>&1 &\n"
-                             "pid=$!\n"
-                             "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^zarv$' | head -1)\n"
-                             "if [ -n \"$w\" ]; then\n"
-                             "  xdotool windowfocus --sync \"$w\"\n"
-                             "  xdotool keydown " +
-                             key + "; sleep 0.3; xdotool keyup " + key +
-                             "; sleep 1\n"
-                             "  " +
-                             grab +
-                             "before.ppm\n"
-                             "  xdotool keydown Tab; sleep 0.3; xdotool keyup Tab; sleep 0.7\n"
-                             "  " +
-                             grab +
-                             "menu.ppm\n"
-                             "  xdotool keydown Return; sleep 0.3; xdotool keyup Return; sleep 0.7\n"
-                             "  " +
-                             grab +
-                             "dips.ppm\n"
-                             "fi\n"
-                             "kill -TERM $pid\n"
-                             "wait $pid\n"
-                             "[ -n \"$w\" ]\n");
-    const std::string command = "xvfb-run -a sh \"" + dir / "menu.sh" + "\" < /dev/null > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
+    place_demo(dir);
+    const std::string steps = R"(  grab before
+  press Tab; grab menu
+  press Return; grab dips
+)";
+    ASSERT_TRUE(play_window_script(dir, "menu.sh", "ttbb -soundcard 0", steps))
         << "no game window: " << test_files::read_file(dir / "out.txt");
 
     // The menu's frame is a white line of 23 cells, at least 138 screen pixels.
