@@ -475,13 +475,13 @@ namespace {
 // as drawn.
 TEST_F(DemoCheats, WatchScreenShowsItsLineMovingOnTheShownFrame) {
     ScriptedKeyboard keyboard; // before the run: the run's start-up key forwards to it
-    keyboard.base.key_queue = {
+    const std::vector<int> script = {
         KEY_DOWN,  KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, // "Memory Watch"
         KEY_L,     KEY_L,    KEY_F10,  KEY_ESC,  KEY_ESC,             // two steps right, its help, back
         KEY_UP,    KEY_UP,   KEY_UP,   KEY_UP,   KEY_UP,   KEY_ENTER, // the cheat list
         KEY_ESC,   KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, // "Restore Previous Results"
         KEY_SPACE, KEY_ESC};
-    const size_t keys = keyboard.base.key_queue.size();
+    const size_t keys = script.size();
     constexpr int X = 240, Y = 120; // UI position of the watch line, right of every other text there
     std::vector<int> line_x;
     std::vector<std::string> differences;
@@ -493,6 +493,11 @@ TEST_F(DemoCheats, WatchScreenShowsItsLineMovingOnTheShownFrame) {
         cheat_watches_added = cheat_watches_shown = 1;
         cheat_watch_x = active_machine->ui_left + X;
         cheat_watch_y = active_machine->ui_top + Y;
+        // The menu opens on the item an earlier opening was left on; leaving it by its last item, "Return To
+        // Main Menu", makes that the first again.
+        keyboard.base.key_queue = {KEY_END, KEY_ENTER};
+        cheat_main_menu();
+        keyboard.base.key_queue = script;
         keyboard.before_read = [&] {
             PresentedFrame f;
             int left = -1;
