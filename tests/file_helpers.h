@@ -4,18 +4,23 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_files {
@@ -199,6 +204,38 @@ class FileSizeLimit {
   private:
     rlimit saved_{};
     void (*saved_signal_)(int) = SIG_DFL;
+};
+
+// A named pipe at `path` that nobody else opens. Should the code under test still wait on it after
+// `patience`, the pipe is opened from both ends, so that the test fails on its clock instead of hanging.
+class NamedPipe {
+  public:
+    explicit NamedPipe(const std::string &path, std::chrono::milliseconds patience = std::chrono::seconds(3))
+        : made_(mkfifo(path.c_str(), 0600) == 0), rescue_([this, path, patience] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_cv_.wait_for(lock, patience, [this] { return done_; }))
+                  both_ends_ = open(path.c_str(), O_RDWR | O_NONBLOCK);
+          }) {}
+    ~NamedPipe() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_one();
+        rescue_.join();
+        if (both_ends_ >= 0) close(both_ends_);
+    }
+    NamedPipe(const NamedPipe &) = delete;
+    NamedPipe &operator=(const NamedPipe &) = delete;
+    bool made() const { return made_; }
+
+  private:
+    bool made_;
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    int both_ends_ = -1;
+    std::thread rescue_;
 };
 
 } // namespace test_files

@@ -218,6 +218,41 @@ FILE *refuse_file(const char *path, mode_t mode) {
     return nullptr;
 }
 
+// Why a file of the user's is not written where something else stands at its name.
+std::string not_a_file_reason(mode_t mode) {
+    return std::string("it is ") + kind_of_file(mode) + ", not a file";
+}
+
+// Opens `path` with `flags` only when it is a regular file, or (with O_CREAT) when it is missing: the
+// descriptor, or -1 with errno. `refused` gets the type of what stands there instead, 0 when the open
+// failed for another reason. The name is looked at before anything is opened, since opening some devices
+// does something; the open itself never waits for a pipe's other end, and what it opened is looked at
+// again, in case the name was changed in between.
+int open_regular(const char *path, int flags, mode_t *refused) {
+    *refused = 0;
+    struct stat status;
+    if (::stat(path, &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            *refused = status.st_mode;
+            return -1;
+        }
+    } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+        return -1;
+    }
+    const int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    const bool looked = fstat(fd, &status) == 0;
+    if (!looked || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        if (looked) *refused = status.st_mode;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int real_stat(const char *name, struct stat *status) {
     return ::stat(resolve_name_case(name).c_str(), status) == 0 ? 0 : -1;
 }
@@ -344,28 +379,23 @@ int load_file_whole(const char *name, uint8_t **data, unsigned int *length, uint
 }
 
 FILE *osd_fopen_regular(const char *path, const char *mode) {
-    // The name is looked at before anything is opened, since opening some devices does something; the
-    // open itself does not wait for a pipe's writer, and what it opened is looked at again, in case the
-    // name was changed in between.
-    struct stat status;
-    if (::stat(path, &status) != 0) return nullptr;
-    if (!S_ISREG(status.st_mode)) return refuse_file(path, status.st_mode);
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return refuse_file(path, status.st_mode);
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    mode_t refused;
+    const int fd = open_regular(path, O_RDONLY, &refused);
+    if (fd < 0) return refused != 0 ? refuse_file(path, refused) : nullptr;
     FILE *file = fdopen(fd, mode);
     if (file == nullptr) ::close(fd);
     return file;
+}
+
+FILE *open_user_file_append(const char *path) {
+    mode_t refused;
+    const int fd = open_regular(path, O_WRONLY | O_APPEND | O_CREAT, &refused);
+    FILE *file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (file != nullptr) return file;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    report_unwritable(path, refused != 0 ? not_a_file_reason(refused).c_str() : std::strerror(error));
+    return nullptr;
 }
 
 void set_romdir_name(const char *name) {

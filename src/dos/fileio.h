@@ -83,6 +83,10 @@ int sync_written_file(const std::string &path);
 // Renames the finished temporary over `target` when `error` is 0; otherwise (or when the rename fails)
 // removes it, keeps the old file and reports. 0 when the new file is in place, -1 when not.
 int commit_user_file(const std::string &temp, const std::string &target, int error);
+// Opens `path` for adding to its end, making it when it is missing, only when it is a regular file: a pipe,
+// device or folder at its name is never waited on or written into. NULL when refused or failed, said as
+// "Unable to write PATH: REASON".
+FILE *open_user_file_append(const char *path);
 // Says that `name` could not be written: on the console, in the user interface's timed notice and in the
 // error log.
 void report_unwritable(const std::string &name, const char *reason);

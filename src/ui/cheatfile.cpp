@@ -403,14 +403,12 @@ void cheat_files_load_all(int reload) {
 int cheat_file_save(int index) {
     const char *game = game_name();
     if (game == nullptr || index < -1 || index >= cheat_list_count || cheat_save_file[0] == '\0') return 0;
+    // Opened before it is read, so that a pipe or device in its place is refused once, with the reason.
+    FILE *file = open_user_file_append(cheat_save_file);
+    if (file == nullptr) return 0;
     std::set<std::string> held;
     if (index == -1) held = lines_held(cheat_save_file, game);
     const bool open_line = last_line_open(cheat_save_file);
-    FILE *file = std::fopen(cheat_save_file, "a");
-    if (file == nullptr) {
-        report_unwritable(cheat_save_file, std::strerror(errno));
-        return 0;
-    }
     // The cheats are added at the end; a failed save cuts the file back to what it held before.
     const long kept = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     int write_error = 0;

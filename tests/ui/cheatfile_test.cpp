@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,6 +311,40 @@ TEST_F(CheatFileTest, SavesThatCannotBeWrittenWriteNothing) {
     EXPECT_EQ(cheat_file_save(0), 0);
     EXPECT_EQ(console.out(), "OUT.DAT: cheat \"" + std::string(80, 'L') +
                                  "\" not saved: its line would be longer than 89 characters\n");
+}
+
+// A pipe, device or folder in the save file's place is refused at once with what it is, and stays as it was.
+TEST_F(CheatFileTest, ASaveIntoAPipeDeviceOrFolderIsRefusedWithoutWaiting) {
+    put("CHEAT.DAT", database);
+    cheat_init();
+    ASSERT_GT(cheat_list_count, 0);
+    fs::remove("CHEAT.DAT");
+    struct Case {
+        const char *kind;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"a named pipe", fs::file_type::fifo},
+        {"a device", fs::file_type::character},
+        {"a folder", fs::file_type::directory},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::optional<test_files::NamedPipe> pipe;
+        if (c.type == fs::file_type::fifo) pipe.emplace("CHEAT.DAT");
+        if (c.type == fs::file_type::character) fs::create_symlink("/dev/null", "CHEAT.DAT");
+        if (c.type == fs::file_type::directory) fs::create_directory("CHEAT.DAT");
+        test_files::ConsoleCapture console;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(cheat_file_save(-1), 0);
+        EXPECT_EQ(cheat_file_save(0), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the save waited";
+        const std::string said = "Unable to write CHEAT.DAT: it is " + std::string(c.kind) + ", not a file\n";
+        EXPECT_EQ(console.out(), said + said);
+        EXPECT_EQ(fs::status("CHEAT.DAT").type(), c.type);
+        pipe.reset();
+        fs::remove("CHEAT.DAT");
+    }
 }
 
 TEST_F(CheatFileTest, TwoDatabasesLoadAndSavesGoToTheFirst) {
