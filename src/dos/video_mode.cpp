@@ -625,11 +625,11 @@ void clear_screen() {
 
 namespace {
 
+// A name taken in any form, looked at without opening it: opening a named pipe would wait for its writer,
+// and a snapshot must never take the place of a pipe, device or folder of the user's.
 bool file_exists(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 int snapshot_counter;

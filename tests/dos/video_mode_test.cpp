@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../file_helpers.h"
 #include "dos/blit.h"
@@ -380,6 +383,41 @@ TEST_F(Snapshots, TakeTheGameNameThenTheFirstFreeNumberedName) {
     ASSERT_NE(open(), nullptr);
     osd_save_snapshot();
     EXPECT_EQ(pcx_width(dir / "PCX/snap0005.pcx"), 256);
+    osd_close_display();
+    directory_options.pcx.clear();
+}
+
+// A name that a pipe, a device or a folder holds is taken: it is passed over without being opened (a pipe
+// would keep F12 waiting for its writer) and stays as it was.
+TEST_F(Snapshots, PassOverAPipeDeviceOrFolderWithoutWaiting) {
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    directory_options.pcx = dir / "PCX";
+    ASSERT_NE(open(), nullptr);
+    osd_save_snapshot();
+    // The counter goes on from earlier snapshots of the process: the names after this one are the next.
+    std::vector<fs::path> taken;
+    for (const auto &entry : fs::directory_iterator(dir / "PCX"))
+        taken.push_back(entry.path());
+    ASSERT_EQ(taken.size(), 1u);
+    const std::string first = taken[0].filename().string();
+    const int number = first == "snapgame.pcx" ? 0 : std::stoi(first.substr(4, 4));
+    auto numbered = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "snap%04d.pcx", n);
+        return dir / "PCX/" + name;
+    };
+    NamedPipe pipe(numbered(number + 1));
+    ASSERT_TRUE(pipe.made());
+    fs::create_symlink("/dev/null", numbered(number + 2));
+    fs::create_directory(numbered(number + 3));
+    const auto start = std::chrono::steady_clock::now();
+    osd_save_snapshot();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the snapshot waited";
+    EXPECT_GT(pcx_width(numbered(number + 4)), 0);
+    EXPECT_EQ(fs::status(numbered(number + 1)).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(numbered(number + 2)).type(), fs::file_type::character);
+    EXPECT_TRUE(fs::is_empty(numbered(number + 3)));
     osd_close_display();
     directory_options.pcx.clear();
 }
