@@ -630,6 +630,13 @@ int sync_written_file(const std::string &path) {
 }
 
 int commit_user_file(const std::string &temp, const std::string &target, int error) {
+    // A pipe, device or folder at the target is the user's own: a save never puts a file in its place.
+    struct stat status;
+    if (error == 0 && ::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        std::remove(temp.c_str());
+        report_unwritable(target, not_a_file_reason(status.st_mode).c_str());
+        return -1;
+    }
     if (error == 0 && std::rename(temp.c_str(), target.c_str()) == 0) return 0;
     if (error == 0) error = errno;
     std::remove(temp.c_str());

@@ -80,8 +80,9 @@ FILE *open_user_file_temp(const std::string &target, std::string *temp, int *err
 int finish_written_stream(FILE *file, int error);
 // Syncs a file another library wrote by name: 0 or the errno.
 int sync_written_file(const std::string &path);
-// Renames the finished temporary over `target` when `error` is 0; otherwise (or when the rename fails)
-// removes it, keeps the old file and reports. 0 when the new file is in place, -1 when not.
+// Renames the finished temporary over `target` when `error` is 0 and `target` is missing or a regular
+// file; otherwise (or when the rename fails) removes it, keeps what stands at `target` and reports. 0 when
+// the new file is in place, -1 when not.
 int commit_user_file(const std::string &temp, const std::string &target, int error);
 // Opens `path` for adding to its end, making it when it is missing, only when it is a regular file: a pipe,
 // device or folder at its name is never waited on or written into. NULL when refused or failed, said as

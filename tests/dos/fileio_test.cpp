@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "../file_helpers.h"
 #include "dos/options.h"
@@ -438,6 +440,40 @@ TEST_F(FileLayer, AWriteThatFailsKeepsTheOldFileAndSaysWhy) {
         EXPECT_EQ(read_file(target), "the old file");
         EXPECT_TRUE(temporaries_in(std::filesystem::path(target).parent_path().string()).empty());
         EXPECT_EQ(console.out(), "Unable to write " + target + ": File too large\n");
+    }
+}
+
+// A pipe, device or folder at a save's name is the user's: the save keeps it, leaves no temporary and says
+// what stands there.
+TEST_F(FileLayer, ASaveNeverPutsAFileInPlaceOfAPipeDeviceOrFolder) {
+    namespace fs = std::filesystem;
+    struct Case {
+        int type;
+        const char *file;
+        const char *kind;
+        fs::file_type stays;
+    };
+    const Case cases[] = {
+        {OSD_FILE_HISCORE, "HI/g.hi", "a named pipe", fs::file_type::fifo},
+        {OSD_FILE_CONFIG, "CFG/g.cfg", "a device", fs::file_type::character},
+        {OSD_FILE_STATE, "STA/g.sta", "a folder", fs::file_type::directory},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string target = root / c.file;
+        fs::create_directories(fs::path(target).parent_path());
+        std::optional<NamedPipe> pipe;
+        if (c.stays == fs::file_type::fifo) pipe.emplace(target);
+        if (c.stays == fs::file_type::character) fs::create_symlink("/dev/null", target);
+        if (c.stays == fs::file_type::directory) fs::create_directory(target);
+        ConsoleCapture console;
+        OsdFile *file = osd_fopen("g", nullptr, c.type, 1);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(osd_fwrite(file, "new", 3), 3);
+        osd_fclose(file);
+        EXPECT_EQ(console.out(), "Unable to write " + target + ": it is " + c.kind + ", not a file\n");
+        EXPECT_EQ(fs::status(target).type(), c.stays);
+        EXPECT_TRUE(temporaries_in(fs::path(target).parent_path().string()).empty());
     }
 }
 

@@ -859,6 +859,9 @@ TEST(ProgramSpecialFiles, AreNamedAndSkippedAndTheRunEndsNormally) {
         std::string message;
         bool game_runs;    // the game starts and runs until it is stopped
         int exit_code = 0; // else how the program ends by itself
+        // What the end of the run says of a file it did not write in place of what stands at its name.
+        std::string at_end = "";
+        const char *kept = nullptr; // that name, whose kind of file must stay
     };
     const Case cases[] = {
         {"CHEAT.DAT a link to /dev/zero",
@@ -875,7 +878,26 @@ TEST(ProgramSpecialFiles, AreNamedAndSkippedAndTheRunEndsNormally) {
          [&](const ScratchDir &dir) { fifo(dir / "HI/ttbb.hi"); },
          {"ttbb"},
          "HI/ttbb.hi is a named pipe, not a file: skipped\n",
-         true},
+         true,
+         0,
+         "Unable to write HI/ttbb.hi: it is a named pipe, not a file\n",
+         "HI/ttbb.hi"},
+        {"a named pipe as the shared settings file",
+         [&](const ScratchDir &dir) { fifo(dir / "CFG/default.cfg"); },
+         {"ttbb"},
+         "CFG/default.cfg is a named pipe, not a file: skipped\n",
+         true,
+         0,
+         "Unable to write CFG/default.cfg: it is a named pipe, not a file\n",
+         "CFG/default.cfg"},
+        {"the shared settings file a link to /dev/null",
+         [&](const ScratchDir &dir) { fs::create_symlink("/dev/null", dir / "CFG/default.cfg"); },
+         {"ttbb"},
+         "CFG/default.cfg is a device, not a file: skipped\n",
+         true,
+         0,
+         "Unable to write CFG/default.cfg: it is a device, not a file\n",
+         "CFG/default.cfg"},
         {"a named pipe as the only copy of a ROM",
          [&](const ScratchDir &dir) {
              fs::remove(dir / "neogeo/zarvs1.bin");
@@ -912,6 +934,12 @@ TEST(ProgramSpecialFiles, AreNamedAndSkippedAndTheRunEndsNormally) {
             },
             20);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out << r.err;
+        if (c.kept != nullptr) {
+            EXPECT_NE(r.out.find(c.at_end), std::string::npos) << r.out << r.err;
+            const fs::path kept = dir / c.kept;
+            EXPECT_FALSE(fs::is_regular_file(kept)) << "a file took the place of what stood at " << c.kept;
+            EXPECT_TRUE(test_files::temporaries_in(kept.parent_path().string()).empty());
+        }
         if (c.game_runs) {
             EXPECT_EQ(r.signal, SIGTERM) << "the run ends in order when asked to: " << r.err;
             EXPECT_NE(r.out.find("Game name : ttbb\n"), std::string::npos);
