@@ -1,6 +1,7 @@
 // The picture in a real window: under a virtual X server of its own (xvfb-run -a) the test opens a tweaked
 // VGA mode and a VESA mode with a synthetic screen bitmap, outputs frames, grabs the X screen with xwd and
-// checks the pixels the window shows.
+// checks the pixels the window shows. And a test program started with a display runs machine after
+// machine without waiting for a key.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "../core/fake_cpu.h"
+#include "../core/test_machine.h"
 #include "../file_helpers.h"
+#include "../returning_user.h"
 #include "dos/frameout.h"
 #include "dos/host/vga_screen.h"
 #include "dos/options.h"
@@ -23,6 +27,8 @@
 #include "dos/video.h"
 #include "dos/video_mode.h"
 #include "driver.h"
+#include "machine.h"
+#include "memory.h"
 
 using namespace test_files;
 
@@ -165,28 +171,36 @@ void run_window_case(const WindowCase &c, const std::string &dir) {
 
 enum class WindowRun { INNER, DONE, TOOLS_MISSING };
 
-// Runs the test `name` of this program again under a virtual X server of its own, unless this is already
-// that run (INNER).
-WindowRun run_under_xvfb(const std::string &name) {
-    if (std::getenv("ZARV_WINDOW_INNER") != nullptr) return WindowRun::INNER;
+constexpr const char *WINDOW_INNER = "ZARV_WINDOW_INNER";
+
+// Runs the test `name` of this program again under a virtual X server of its own, with `marker` set in its
+// environment, unless this is already that run (INNER). A run that hangs is ended after two minutes and
+// fails.
+WindowRun run_under_xvfb(const std::string &name, const char *marker = WINDOW_INNER) {
+    if (std::getenv(marker) != nullptr) return WindowRun::INNER;
     if (std::system("command -v xvfb-run > /dev/null && command -v xwd > /dev/null && command -v xwdtopnm "
-                    "> /dev/null") != 0)
+                    "> /dev/null && command -v timeout > /dev/null") != 0)
         return WindowRun::TOOLS_MISSING;
     char self[4096] = {};
     EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "ZARV_WINDOW_INNER=1 xvfb-run -a \"" + std::string(self) +
+    const std::string command = std::string(marker) + "=1 timeout 120 xvfb-run -a \"" + std::string(self) +
                                 "\" --gtest_filter=VideoWindow." + name + " < /dev/null";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the windowed run failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the windowed run failed"
+        << (WIFEXITED(status) && WEXITSTATUS(status) == 124 ? ": it did not end within two minutes" : "");
     return WindowRun::DONE;
 }
 
-#define RUN_IN_A_WINDOW(name)                                                                                \
-    switch (run_under_xvfb(name)) {                                                                          \
-    case WindowRun::TOOLS_MISSING: GTEST_SKIP() << "xvfb-run, xwd or xwdtopnm missing";                      \
+#define RUN_UNDER_XVFB(name, marker)                                                                         \
+    switch (run_under_xvfb(name, marker)) {                                                                  \
+    case WindowRun::TOOLS_MISSING: GTEST_SKIP() << "xvfb-run, xwd, xwdtopnm or timeout missing";             \
     case WindowRun::DONE: return;                                                                            \
     case WindowRun::INNER: break;                                                                            \
-    }                                                                                                        \
+    }
+
+#define RUN_IN_A_WINDOW(name)                                                                                \
+    RUN_UNDER_XVFB(name, WINDOW_INNER);                                                                      \
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
 
 TEST(VideoWindow, ShowsTheScreenBitmapInARealWindow) {
@@ -224,6 +238,34 @@ TEST(VideoWindow, TheProfilerChargesTheTransferToTheWindowAsBlit) {
     EXPECT_GT(double(blit), 0.5 * elapsed) << "Blit " << blit << " of " << elapsed;
     display_options.profiler = 0;
     throttle = 1;
+}
+
+const ReadMapEntry read_map[] = {{0x0000, 0xffff, MAP_ROM}, {MAP_END}};
+const WriteMapEntry write_map[] = {{0x0000, 0xffff, MAP_RAM}, {MAP_END}};
+const RomModule roms[] = {ROM_REGION(0x10000), ROM_END()};
+int frames_run;
+
+// A test program started from a desktop session or under xvfb-run has a display in its environment. Its
+// machines must run as they do without one: the first run's window used to start the graphics library,
+// and the second run of the process then found the library's keyboard and waited at the game information
+// for a key that no one presses, until the test's time ran out.
+TEST(VideoWindow, ATestProgramWithADisplayRunsOneMachineAfterAnother) {
+    RUN_UNDER_XVFB("ATestProgramWithADisplayRunsOneMachineAfterAnother", "ZARV_TWO_RUNS_INNER");
+    FakeCpuTable table;
+    TestMachine machine{{test_cpu(CPU_Z80, 4000000)}};
+    machine.spec.cpu[0].memory_read = read_map;
+    machine.spec.cpu[0].memory_write = write_map;
+    machine.game.rom = roms;
+    game_options = GameOptions{};
+    for (int run = 1; run <= 3; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        frames_run = 0;
+        frame_quit_hook = [] { return ++frames_run >= 2 ? 1 : 0; };
+        write_returning_user_settings(machine.game.name);
+        EXPECT_EQ(emulate_game_entry(&machine.game), 0);
+        EXPECT_EQ(frames_run, 2);
+    }
+    frame_quit_hook = nullptr;
 }
 
 } // namespace
