@@ -1,14 +1,16 @@
 // The picture in a real window: under a virtual X server of its own (xvfb-run -a) the test opens a tweaked
 // VGA mode and a VESA mode with a synthetic screen bitmap, outputs frames, grabs the X screen with xwd and
-// checks the pixels the window shows. And a test program started with a display runs machine after
-// machine without waiting for a key.
+// checks the pixels the window shows. A termination while frames go to the window ends the program, and a
+// test program started with a display runs machine after machine without waiting for a key.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,35 +171,42 @@ void run_window_case(const WindowCase &c, const std::string &dir) {
     }
 }
 
-enum class WindowRun { INNER, DONE, TOOLS_MISSING };
+constexpr int TOOLS_MISSING = -1;
 
-constexpr const char *WINDOW_INNER = "ZARV_WINDOW_INNER";
-
-// Runs the test `name` of this program again under a virtual X server of its own, with `marker` set in its
-// environment, unless this is already that run (INNER). A run that hangs is ended after two minutes and
-// fails.
-WindowRun run_under_xvfb(const std::string &name, const char *marker = WINDOW_INNER) {
-    if (std::getenv(marker) != nullptr) return WindowRun::INNER;
+// The status std::system gives for the test `name` of this program run again under a virtual X server of
+// its own with `environment` (NAME=value words) set, or TOOLS_MISSING. A run that hangs is ended after two
+// minutes.
+int status_under_xvfb(const std::string &name, const std::string &environment) {
     if (std::system("command -v xvfb-run > /dev/null && command -v xwd > /dev/null && command -v xwdtopnm "
                     "> /dev/null && command -v timeout > /dev/null") != 0)
-        return WindowRun::TOOLS_MISSING;
+        return TOOLS_MISSING;
     char self[4096] = {};
     EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = std::string(marker) + "=1 timeout 120 xvfb-run -a \"" + std::string(self) +
+    const std::string command = environment + " timeout -k 10 120 xvfb-run -a \"" + std::string(self) +
                                 "\" --gtest_filter=VideoWindow." + name + " < /dev/null";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the windowed run failed"
-        << (WIFEXITED(status) && WEXITSTATUS(status) == 124 ? ": it did not end within two minutes" : "");
-    return WindowRun::DONE;
+    return std::system(command.c_str());
 }
 
+std::string describe_status(int status) {
+    if (!WIFEXITED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    const int code = WEXITSTATUS(status);
+    if (code == 124 || code == 128 + SIGKILL) return "did not end within two minutes";
+    return "exit status " + std::to_string(code);
+}
+
+// Runs the rest of the test only in its run under a virtual X server, whose environment has `marker` set;
+// the test's first run starts that run and checks that it passed.
 #define RUN_UNDER_XVFB(name, marker)                                                                         \
-    switch (run_under_xvfb(name, marker)) {                                                                  \
-    case WindowRun::TOOLS_MISSING: GTEST_SKIP() << "xvfb-run, xwd, xwdtopnm or timeout missing";             \
-    case WindowRun::DONE: return;                                                                            \
-    case WindowRun::INNER: break;                                                                            \
+    if (std::getenv(marker) == nullptr) {                                                                    \
+        const int status = status_under_xvfb(name, std::string(marker) + "=1");                              \
+        if (status == TOOLS_MISSING) GTEST_SKIP() << "xvfb-run, xwd, xwdtopnm or timeout missing";           \
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)                                           \
+            << "the windowed run failed: " << describe_status(status);                                       \
+        return;                                                                                              \
     }
+
+// Test programs keep the display only in runs marked with this.
+constexpr const char *WINDOW_INNER = "ZARV_WINDOW_INNER";
 
 #define RUN_IN_A_WINDOW(name)                                                                                \
     RUN_UNDER_XVFB(name, WINDOW_INNER);                                                                      \
@@ -266,6 +275,37 @@ TEST(VideoWindow, ATestProgramWithADisplayRunsOneMachineAfterAnother) {
         EXPECT_EQ(frames_run, 2);
     }
     frame_quit_hook = nullptr;
+}
+
+// A termination that comes while frames go to the window ends the program by the termination. The graphics
+// library's own handler used to shut the library down inside the signal while the frame being put into the
+// window held the screen lock: the program then hung on that lock, or aborted.
+TEST(VideoWindow, ATerminationWhileFramesGoToTheWindowEndsTheProgram) {
+    constexpr const char *INNER = "ZARV_TERMINATION_INNER";
+    if (std::getenv(INNER) == nullptr) {
+        const int status = status_under_xvfb("ATerminationWhileFramesGoToTheWindowEndsTheProgram",
+                                             std::string(WINDOW_INNER) + "=1 " + INNER + "=1");
+        if (status == TOOLS_MISSING) GTEST_SKIP() << "xvfb-run, xwd, xwdtopnm or timeout missing";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << describe_status(status);
+        return;
+    }
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    WindowGame window({8, 311, 0, 223});
+    ASSERT_NE(osd_open_display(window.spec.screen_width, window.spec.screen_height, 0), nullptr);
+    ASSERT_TRUE(host_window_open());
+    // With no blitter nearly all of a frame's time is its transfer to the window, under the screen lock.
+    display_state.update_screen = [] {};
+    throttle = 0;
+    const pthread_t frames = pthread_self();
+    std::thread terminator([frames] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pthread_kill(frames, SIGTERM);
+    });
+    terminator.detach();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up)
+        osd_update_frame();
+    ADD_FAILURE() << "the termination never came";
 }
 
 } // namespace

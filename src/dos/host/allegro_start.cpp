@@ -5,10 +5,13 @@
 #include <allegro.h>
 #include <xalleg.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -33,12 +36,29 @@ void note_display_lost(Display *display, void *) {
     XUnlockDisplay(display);
 }
 
+// The library puts handlers of its own on these signals, which shut the library down inside the handler.
+// A termination or a crash that comes while a frame is being put into the window finds the screen's lock
+// held by the very thread it interrupted: the shutdown then waits on that lock for ever, or aborts. The
+// handlers the process had are put back: the program sets its own right after the start, and a process that
+// has none ends by the signal's default action.
+constexpr int LIBRARY_SIGNALS[] = {SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM};
+
+int install_keeping_signal_handlers(int system_id) {
+    struct sigaction saved[std::size(LIBRARY_SIGNALS)];
+    for (size_t i = 0; i < std::size(LIBRARY_SIGNALS); i++)
+        sigaction(LIBRARY_SIGNALS[i], nullptr, &saved[i]);
+    const int result = install_allegro(system_id, &errno, atexit);
+    for (size_t i = 0; i < std::size(LIBRARY_SIGNALS); i++)
+        sigaction(LIBRARY_SIGNALS[i], &saved[i], nullptr);
+    return result;
+}
+
 } // namespace
 
 AllegroStart start_allegro() {
     // Started once per process; the library's own exit hook shuts it down.
     static AllegroStart state = [] {
-        if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) == 0) {
+        if (install_keeping_signal_handlers(SYSTEM_AUTODETECT) == 0) {
             if (system_driver != nullptr && system_driver->id == SYSTEM_XWINDOWS &&
                 _xwin.display != nullptr) {
                 XSetIOErrorHandler(say_display_lost);
@@ -46,7 +66,7 @@ AllegroStart start_allegro() {
             }
             return ALLEGRO_STARTED;
         }
-        if (install_allegro(SYSTEM_NONE, &errno, atexit) == 0) return ALLEGRO_STARTED_STUB;
+        if (install_keeping_signal_handlers(SYSTEM_NONE) == 0) return ALLEGRO_STARTED_STUB;
         return ALLEGRO_NOT_STARTED;
     }();
     return state;
