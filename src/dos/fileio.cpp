@@ -63,6 +63,12 @@ std::string directory_or_current(const std::string &dir) {
     return dir.empty() ? std::string(".") : dir;
 }
 
+std::string recording_directory() {
+    return directory_or_current(directory_options.inp);
+}
+
+constexpr const char *RECORDING_EXTENSION = ".inp";
+
 bool is_directory(const std::string &path) {
     struct stat status;
     return cached_stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -420,7 +426,7 @@ OsdFile *osd_fopen(const char *game, const char *filename, int filetype, int wri
         return open_game_file(directory_or_current(directory_options.sta), name, ".sta", write, true);
     case OSD_FILE_INPUT_LOG:
         if (!is_plain_file_name(name)) return nullptr;
-        return open_game_file(directory_or_current(directory_options.inp), name, ".inp", write, false);
+        return open_game_file(recording_directory(), name, RECORDING_EXTENSION, write, false);
     case OSD_FILE_ARTWORK:
         if (write || !is_plain_file_name(filename)) return nullptr;
         return open_stream(join(directory_or_current(directory_options.artwork), filename));
@@ -596,6 +602,10 @@ std::string folder_of(const std::string &path) {
 }
 
 } // namespace
+
+std::string recording_file_path(const char *name) {
+    return resolve_name_case(join(recording_directory(), std::string(name) + RECORDING_EXTENSION));
+}
 
 std::string user_file_temp_name(const std::string &target) {
     return target + "." + std::to_string(getpid()) + "-" + std::to_string(temp_serial++) + ".new";

@@ -64,6 +64,9 @@ bool make_user_directory(const std::string &dir);
 // A name that stays inside the directory it is joined to: not empty, no path separator, not "." or "..".
 bool is_plain_file_name(const char *name);
 
+// The path the file layer reads and writes the recording `name` at (INP/name.inp, as it stands on disk).
+std::string recording_file_path(const char *name);
+
 // --- Writing the user's files ---
 // Every file a user owns is written the same way: its folder is made when missing, the bytes go to a
 // temporary name beside it, and only a complete, synced temporary is renamed over the old file. A failure

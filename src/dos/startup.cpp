@@ -61,13 +61,6 @@ const char *last_name_after(int argc, char **argv, const char *switch_word, bool
     return name;
 }
 
-// Where the file layer keeps the recording of this name.
-std::string recording_path(const char *name) {
-    std::string dir = directory_options.inp.empty() ? std::string(".") : directory_options.inp;
-    if (dir.back() != '/') dir += '/';
-    return resolve_name_case(dir + name + ".inp");
-}
-
 // neogeo.drv (unless "-olddrv"), then the built-in short names. The name is copied into game_name, which
 // a game of neogeo.drv keeps as its short name.
 int find_named_game(int argc, char **argv, const char *word) {
@@ -213,7 +206,7 @@ bool recording_names_usable(int argc, char **argv) {
         return false;
     }
     struct stat played, recorded;
-    const std::string played_path = recording_path(playback);
+    const std::string played_path = recording_file_path(playback);
     if (::stat(played_path.c_str(), &played) != 0) {
         std::printf("Unable to play back %s: %s\n", played_path.c_str(), std::strerror(errno));
         return false;
@@ -222,7 +215,7 @@ bool recording_names_usable(int argc, char **argv) {
     const char *romdir = last_name_after(argc, argv, "-romdir");
     if (record != nullptr && romdir != nullptr && romdir[0] != '\0') record = romdir;
     if (record != nullptr && is_plain_file_name(record) &&
-        ::stat(recording_path(record).c_str(), &recorded) == 0 && recorded.st_dev == played.st_dev &&
+        ::stat(recording_file_path(record).c_str(), &recorded) == 0 && recorded.st_dev == played.st_dev &&
         recorded.st_ino == played.st_ino) {
         std::printf("Unable to record into \"%s\": it is the recording being played back\n", record);
         return false;
